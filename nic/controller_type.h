@@ -1,0 +1,50 @@
+// Controller type of the chosen NIC and the topology of its card.
+#ifndef QUILLAR_NIC_CONTROLLER_TYPE_H
+#define QUILLAR_NIC_CONTROLLER_TYPE_H
+
+#include <stdint.h>
+
+#include "platform/sdk/nal_sdk.h"
+
+// The code by which the worker picks a controller family's NVM layout.
+enum ControllerType : int32_t {
+  CONTROLLER_UNSUPPORTED = 0,
+  CONTROLLER_X540 = 1,
+  CONTROLLER_I350 = 2,
+  CONTROLLER_X710 = 3,  // X710 and XL710
+  CONTROLLER_XXV710 = 4,
+  CONTROLLER_X550 = 5,
+  CONTROLLER_82599 = 6,  // 82599 and X520-2
+  CONTROLLER_I210 = 7,
+  CONTROLLER_E810 = 8,
+  CONTROLLER_E830 = 9,
+  CONTROLLER_E610 = 10,
+};
+
+// The most NIC numbers that a card's port list holds.
+#define NIC_LIST_MAX 8
+
+// The controller type of NICn from the SDK's product name; 0 when the list
+// is empty, n is outside it, or the name carries no supported designation.
+int32_t GetLANControllerName(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead);
+
+// Whether NICn's subsystem ID marks one of the multi-controller cards; the
+// subsystem ID found (0 when NICn is not in the list) goes to *subsystemId.
+bool IsMultiControllerCard(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead,
+                           uint32_t *subsystemId);
+
+// The ports of NICn's card: the list entries on its PCI bus and device. The
+// count is not capped; the list receives at most NIC_LIST_MAX numbers.
+// Writes nothing when NICn is not in the list. Always returns 0.
+uint32_t FindSiblingNics(uint16_t nicNumber, uint16_t *portCount, uint16_t *nicList,
+                         CUDL_ADAPTER_NODE **listHead);
+
+// Number of list entries on the given bus and device; records the first
+// NIC_LIST_MAX of their NIC numbers.
+uint32_t FindNicsOnDevice(uint32_t bus, uint32_t device, uint16_t *nicList,
+                          CUDL_ADAPTER_NODE **listHead);
+
+// The first four NICs of the whole list: count min(n, 4), list 1, 2, ...
+uint32_t ListFirstNics(uint16_t *portCount, uint16_t *nicList, CUDL_ADAPTER_NODE **listHead);
+
+#endif  // QUILLAR_NIC_CONTROLLER_TYPE_H
