@@ -1,0 +1,119 @@
+#include "nic/controller_type.h"
+
+#include "nic/adapter_list.h"
+#include "platform/libc.h"
+
+namespace {
+
+// The SDK's product name is tested for these designations in this order; the
+// first one found gives the type. "XL710" and "XXV710" do not contain "X710",
+// so the X710-class tests do not shadow each other.
+struct DesignationRow {
+  const char *Designation;
+  int32_t Type;
+};
+const DesignationRow kDesignations[] = {
+    {"X540", CONTROLLER_X540},    {"I350", CONTROLLER_I350},   {"XL710", CONTROLLER_X710},
+    {"XXV710", CONTROLLER_XXV710}, {"X710", CONTROLLER_X710},   {"X550", CONTROLLER_X550},
+    {"82599", CONTROLLER_82599},  {"I210", CONTROLLER_I210},   {"X520-2", CONTROLLER_82599},
+    {"E810", CONTROLLER_E810},    {"E830", CONTROLLER_E830},   {"E610", CONTROLLER_E610},
+};
+
+// Subsystem IDs of the multi-controller cards.
+const uint32_t kMultiControllerSubsystemIds[] = {
+    0x089E, 0x0847, 0x0869, 0x085E, 0x0873, 0x0904, 0x091A,
+    0x091B, 0x091F, 0x0949, 0x094E, 0x1D91, 0x1E2E,
+};
+
+// The name buffer holds 49 characters and a zero; the SDK is told 49 so that
+// a name comes back with at most 48 characters.
+const size_t kNameBufferSize = 50;
+const uint32_t kNameSizeGiven = 49;
+
+// The node of NICn, or null when n is outside the list.
+CUDL_ADAPTER_NODE *NodeOfNic(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead) {
+  const uint32_t count = CudlCountAdapters(*listHead);
+  if (nicNumber == 0 || nicNumber > count) {
+    return nullptr;
+  }
+  return CudlGetAdapterByIndex(*listHead, nicNumber - 1);
+}
+
+}  // namespace
+
+int32_t GetLANControllerName(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead) {
+  char name[kNameBufferSize];
+  memset(name, 0, sizeof(name));
+  uint32_t size = kNameSizeGiven;
+  CUDL_ADAPTER_NODE *node = NodeOfNic(nicNumber, listHead);
+  if (node == nullptr) {
+    return CONTROLLER_UNSUPPORTED;
+  }
+  const NAL_STATUS status = NalGetDeviceName(CudlGetAdapterLocation(node), name, &size);
+  if (status != NAL_SUCCESS) {
+    printf("GetLANControllerName. Error : %s\n", NalGetStatusCodeDescription(status));
+  }
+  // Whatever the SDK left, the buffer ends with a zero byte.
+  name[kNameBufferSize - 1] = '\0';
+  for (const DesignationRow &row : kDesignations) {
+    if (strstr(name, row.Designation) != nullptr) {
+      return row.Type;
+    }
+  }
+  return CONTROLLER_UNSUPPORTED;
+}
+
+bool IsMultiControllerCard(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead,
+                           uint32_t *subsystemId) {
+  uint32_t found = 0;
+  GetSubDevIDfromNIC(nicNumber, &found, listHead);
+  *subsystemId = found;
+  for (uint32_t id : kMultiControllerSubsystemIds) {
+    if (id == found) {
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t FindSiblingNics(uint16_t nicNumber, uint16_t *portCount, uint16_t *nicList,
+                         CUDL_ADAPTER_NODE **listHead) {
+  CUDL_ADAPTER_NODE *node = NodeOfNic(nicNumber, listHead);
+  if (node == nullptr) {
+    return 0;
+  }
+  const NAL_DEVICE_LOCATION *location = CudlGetAdapterLocation(node);
+  const uint32_t matches = FindNicsOnDevice(location->Pci.Fields.Bus,
+                                            location->Pci.Fields.Device, nicList, listHead);
+  *portCount = static_cast<uint16_t>(matches);
+  return 0;
+}
+
+uint32_t FindNicsOnDevice(uint32_t bus, uint32_t device, uint16_t *nicList,
+                          CUDL_ADAPTER_NODE **listHead) {
+  const uint32_t count = CudlCountAdapters(*listHead);
+  uint32_t matches = 0;
+  for (uint32_t index = 0; index < count; ++index) {
+    const NAL_DEVICE_LOCATION *location =
+        CudlGetAdapterLocation(CudlGetAdapterByIndex(*listHead, index));
+    if (location == nullptr || location->Pci.Fields.Bus != bus ||
+        location->Pci.Fields.Device != device) {
+      continue;
+    }
+    if (matches < NIC_LIST_MAX) {
+      nicList[matches] = static_cast<uint16_t>(index + 1);
+    }
+    ++matches;
+  }
+  return matches;
+}
+
+uint32_t ListFirstNics(uint16_t *portCount, uint16_t *nicList, CUDL_ADAPTER_NODE **listHead) {
+  const uint32_t count = CudlCountAdapters(*listHead);
+  const uint32_t first = count < 4 ? count : 4;
+  for (uint32_t i = 0; i < first; ++i) {
+    nicList[i] = static_cast<uint16_t>(i + 1);
+  }
+  *portCount = static_cast<uint16_t>(first);
+  return 0;
+}
