@@ -1,0 +1,66 @@
+// The MAC address readers, one per NVM layout of the controller families.
+// Each first has the family's EEPROM version text made (when the call wants
+// it), then reads one address per port into the MacAddressList and turns it
+// from NVM word order into print order. They report nothing and go on with
+// whatever the reads delivered; nothing outside the list's four slots and
+// the version buffer is ever written.
+#ifndef QUILLAR_NIC_MAC_READERS_H
+#define QUILLAR_NIC_MAC_READERS_H
+
+#include <stdint.h>
+
+#include "platform/sdk/nal_sdk.h"
+#include "vpd/vpd_types.h"
+
+// Exchanges the two bytes of each of the slot's three words.
+void SwapMacWords(uint16_t slot[MAC_WORDS]);
+
+// secondController: false fills the list from slot 1 (up to four ports);
+// true fills slots 3 and 4 (up to two ports) and leaves slots 1 and 2 alone.
+
+// X710 class: addresses behind the LAN pointer in word 72. Version text from
+// GetEepromVersion whatever the flag.
+void ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+                          EepromVersionText *version, MacAddressList *macs,
+                          bool secondController);
+
+// As ReadMacsByLanPointer, on a further controller; the version text is made
+// only when a version buffer is given.
+void ReadMacsSecondController(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+                              EepromVersionText *version, MacAddressList *macs,
+                              bool secondController);
+
+// E-series: addresses at macArea + 4i. Version text only without the flag.
+void ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+                      EepromVersionText *version, MacAddressList *macs, bool secondController);
+
+// Eight-port E830 card: reads lanCount (1 to 8) addresses at macArea + 4i and
+// puts the first into slot 1 and the last into slot 2; slots 3 and 4 stay.
+void ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+                           EepromVersionText *version, MacAddressList *macs);
+
+// X540: words 610 and 618, order by bit 3 of word 580; at most two ports.
+// Version text only when a version buffer is given.
+void ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+                     MacAddressList *macs, bool secondController);
+
+// I350: words 0, 128, 192, 256 for ports 1 to 4; version from words 66/67/5.
+void ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+                     MacAddressList *macs);
+
+// X550: behind the pointers in words 9 and 10, order by bit 15 of word 1; at
+// most two ports. Version text whatever the flag.
+void ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+                     MacAddressList *macs, bool secondController);
+
+// 82599 and X520-2: words 432 and 440, order by bit 3 of word 402; at most two
+// ports; version from words 45/46/41.
+void ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+                     MacAddressList *macs);
+
+// I210: its one address at word 0 into slot 1, whatever the LAN count;
+// version from words 66/67/5.
+void ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+                     MacAddressList *macs);
+
+#endif  // QUILLAR_NIC_MAC_READERS_H
