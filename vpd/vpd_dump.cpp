@@ -1,0 +1,116 @@
+// Writes a VPD record as the VPD information file, one line per field.
+#include "vpd/vpd_dump.h"
+
+#include "platform/libc.h"
+#include "vpd/vpd_layout.h"
+
+namespace {
+
+#define FILE_NAME_BUFFER_SIZE 80
+#define LINE_BUFFER_SIZE 80
+
+// Longest field text the dump cuts out of a record, with its zero.
+#define FIELD_TEXT_SIZE (VPD_PN_SIZE + 1)
+
+// Copies a field of the record into text: at most size bytes, ending early
+// at a zero byte, always zero-terminated. Every other byte passes unchanged.
+void CutText(const VpdImage *record, int32_t offset, int32_t size, char (&text)[FIELD_TEXT_SIZE]) {
+  int32_t length = 0;
+  while (length < size && length < FIELD_TEXT_SIZE - 1 && offset + length < VPD_IMAGE_SIZE &&
+         record->Bytes[offset + length] != 0) {
+    text[length] = (char)record->Bytes[offset + length];
+    ++length;
+  }
+  text[length] = 0;
+}
+
+// One "label - Tag: XX  String: value" line. The tag and value are the
+// record's own bytes and are passed as arguments, never as the format.
+void WriteFieldLine(FILE *file, const char *label, const VpdImage *record, bool blank,
+                    const VpdFieldPosition &field) {
+  char tag[FIELD_TEXT_SIZE] = {0};
+  char value[FIELD_TEXT_SIZE] = {0};
+  if (!blank) {
+    CutText(record, field.Keyword, 2, tag);
+    CutText(record, field.Data, field.Size, value);
+  }
+  fprintf(file, "%s- Tag: %s  String: %s\n", label, tag, value);
+}
+
+void WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout &layout) {
+  FILE *file = fopen(fileName, "wt");
+  if (file == nullptr) {
+    return;
+  }
+
+  char id[FIELD_TEXT_SIZE];
+  CutText(record, VPD_ID_TEXT, VPD_ID_STRING_LENGTH, id);
+  bool blank = strncmp(id, VPD_ID_STRING, VPD_ID_STRING_LENGTH) != 0;
+  if (blank) {
+    id[0] = 0;
+  }
+  fprintf(file, "ID                                 : %s\n", id);
+
+  // File order differs from record order: the EEPROM version follows the
+  // serial number here.
+  WriteFieldLine(file, "Part Number       ", record, blank, layout.PartNumber);
+  WriteFieldLine(file, "PCB Version       ", record, blank, layout.PcbVersion);
+  WriteFieldLine(file, "Serial Number     ", record, blank, layout.SerialNumber);
+  WriteFieldLine(file, "EEPROM Version    ", record, blank, layout.EepromVersion);
+  WriteFieldLine(file, "Total LAN         ", record, blank, layout.LanCount);
+  WriteFieldLine(file, "LAN1 MAC Address  ", record, blank, layout.Mac[0]);
+  WriteFieldLine(file, "LAN2 MAC Address  ", record, blank, layout.Mac[1]);
+  WriteFieldLine(file, "LAN3 MAC Address  ", record, blank, layout.Mac[2]);
+  WriteFieldLine(file, "LAN4 MAC Address  ", record, blank, layout.Mac[3]);
+
+  if (blank) {
+    fprintf(file, "NIC Slot Info - Tag: %s  Type  : %s   Id  : %s\n", "", "", "");
+  } else {
+    char tag[FIELD_TEXT_SIZE];
+    CutText(record, layout.SlotKeyword, 2, tag);
+    fprintf(file, "NIC Slot Info     - Tag: %s  Type  : 0x%02x   Id  : 0x%02x\n", tag,
+            (unsigned)record->Bytes[layout.SlotType], (unsigned)record->Bytes[layout.SlotId]);
+  }
+  fprintf(file, "\n");
+  fclose(file);
+}
+
+const char *BuildFileName(char (&buffer)[FILE_NAME_BUFFER_SIZE], const char *stem) {
+  snprintf(buffer, sizeof(buffer), "%s%s", stem, ".txt");
+  return buffer;
+}
+
+}  // namespace
+
+void DumpVpd(const VpdImage *record, const char *fileName) {
+  printf("VPD.\n");
+  WriteDump(record, fileName, kVpdCurrentLayout);
+}
+
+void DumpOldVpd(const VpdImage *record, const char *fileName) {
+  printf("OldVPD.\n");
+  WriteDump(record, fileName, kVpdOldLayout);
+}
+
+const char *VpdInfoFileName(void) {
+  static char name[FILE_NAME_BUFFER_SIZE];
+  return BuildFileName(name, "VPDInfo");
+}
+
+const char *VpdInfo2FileName(void) {
+  static char name[FILE_NAME_BUFFER_SIZE];
+  return BuildFileName(name, "VPDInfo2");
+}
+
+void TypeFile(const char *fileName) {
+  FILE *file = fopen(fileName, "r");
+  if (file == nullptr) {
+    return;
+  }
+  // A line longer than the buffer comes in pieces, printed back to back.
+  char piece[LINE_BUFFER_SIZE];
+  while (fgets(piece, sizeof(piece), file) != nullptr) {
+    printf("%s", piece);
+  }
+  fclose(file);
+}
