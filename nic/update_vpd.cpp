@@ -1,11 +1,93 @@
 #include "nic/update_vpd.h"
 
+#include "nic/family_layout.h"
+#include "nic/module_walk.h"
+#include "nic/worker_state.h"
+#include "platform/libc.h"
+
+CUDL_ADAPTER_NODE *OpenListAdapter(WorkerState *state, uint32_t index, NAL_STATUS *status) {
+  CUDL_ADAPTER_NODE *node = CudlGetAdapterByIndex(*state->ListHead, index);
+  if (node == nullptr) {
+    return nullptr;
+  }
+  NAL_DEVICE_LOCATION location;
+  memcpy(&location, CudlGetAdapterLocation(node), sizeof(location));
+  const NAL_STATUS result =
+      CudlInitializeAdapter(&location, state->PciDevice, 1, CUDL_INIT_FLAGS_READ_MAC, node);
+  if (status != nullptr) {
+    *status = result;
+  }
+  return node;
+}
+
+NAL_ADAPTER_HANDLE OpenListAdapterHandle(WorkerState *state, uint32_t index) {
+  CUDL_ADAPTER_NODE *node = OpenListAdapter(state, index, nullptr);
+  return node == nullptr ? nullptr : CudlGetAdapterHandle(node);
+}
+
+void UseFileName(WorkerState *state, const char *name) {
+  memset(state->FileName, 0, sizeof(state->FileName));
+  strncpy(state->FileName, name, sizeof(state->FileName) - 1);
+}
+
 void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_t controllerType,
                CUDL_ADAPTER_NODE **listHead) {
-  (void)nic;
-  (void)dump;
-  (void)import;
-  (void)texts;
-  (void)controllerType;
-  (void)listHead;
+  WorkerState state;
+  memset(&state, 0, sizeof(state));
+  state.Nic = nic;
+  state.Type = controllerType;
+  state.ListHead = listHead;
+  state.Texts = texts;
+  memset(&state.Record, 0xFF, sizeof(state.Record));
+
+  FindSiblingNics(nic, &state.LanCount, state.NicList, listHead);
+  state.VpdArea = InitialVpdArea(controllerType);
+  if (controllerType == CONTROLLER_UNSUPPORTED) {
+    return;
+  }
+  const uint32_t listSize = CudlCountAdapters(*listHead);
+  if (listSize == 0 || nic == 0 || nic > listSize) {
+    return;
+  }
+  state.MultiController = IsMultiControllerCard(nic, listHead, &state.SubsystemId);
+
+  // Open the selected NIC with its own configuration image.
+  state.SelectedNode = CudlGetAdapterByIndex(*listHead, nic - 1u);
+  state.PciDevice = CudlGetAdapterPciDevice(state.SelectedNode);
+  NAL_STATUS status = NAL_SUCCESS;
+  OpenListAdapter(&state, nic - 1u, &status);
+  if (status != NAL_SUCCESS) {
+    printf("CUDL Status error : %s.\n", NalGetStatusCodeDescription(status));
+  }
+  state.Handle = CudlGetAdapterHandle(state.SelectedNode);
+
+  // Where the record lives, for the families that keep it behind a pointer
+  // word or in the module chain. Word 0 is never the record: an adapter whose
+  // NVM names no VPD area has none.
+  if (controllerType == CONTROLLER_X550) {
+    uint16_t pointer = static_cast<uint16_t>(state.VpdArea);
+    NalReadEeprom16(state.Handle, kX550VpdPointerWord, &pointer);
+    state.VpdArea = pointer;
+    state.NoVpdArea = state.Handle != nullptr && state.VpdArea == 0;
+  } else if (controllerType == CONTROLLER_E810 || controllerType == CONTROLLER_E830 ||
+             controllerType == CONTROLLER_E610) {
+    if (state.Handle != nullptr) {
+      uint16_t vpdArea = 0;
+      getTLV_ESeries_LAN_Ptr(state.Handle, &state.MacArea, &vpdArea);
+      state.VpdArea = vpdArea;
+      state.NoVpdArea = state.VpdArea == 0;
+    }
+  }
+  if (state.NoVpdArea && (import || dump)) {
+    printf("NIC%d has no VPD area in its NVM: its VPD structure is neither written nor read.\n",
+           static_cast<int>(nic));
+  }
+
+  if (import) {
+    ImportAndWriteVpd(&state);
+  }
+  if (dump) {
+    DumpStoredVpd(&state);
+  }
+  CudlReleaseAdapter(state.SelectedNode);
 }

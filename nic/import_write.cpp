@@ -1,0 +1,180 @@
+// The "/I" step: the only path of the tool that writes the NVM.
+#include "nic/eeprom_version.h"
+#include "nic/mac_readers.h"
+#include "nic/worker_state.h"
+#include "platform/libc.h"
+#include "vpd/vpd_dump.h"
+#include "vpd/vpd_import.h"
+#include "vpd/vpd_record.h"
+
+namespace {
+
+// Subsystem IDs of the cards that the worker treats apart.
+const uint32_t kSsidE810TwoPorts = 0x1B51;
+const uint32_t kSsidE830EightPorts = 0x1E1C;
+const uint32_t kSsidI350MacsFromFile = 0x094E;
+const uint32_t kSsidX550MacsFromFile = 0x0949;
+const uint32_t kSsidI350SecondController = 0x089E;
+const uint32_t kSsidX550CountBack = 0x091F;
+
+// The version text and one MAC address per port, by the family's NVM layout.
+void ReadVersionAndMacs(WorkerState *state) {
+  NAL_ADAPTER_HANDLE handle = state->Handle;
+  switch (state->Type) {
+    case CONTROLLER_X540:
+      ReadMacsFamily1(handle, state->LanCount, &state->Version, &state->Macs, false);
+      break;
+    case CONTROLLER_I350:
+      ReadMacsFamily2(handle, state->LanCount, &state->Version, &state->Macs);
+      break;
+    case CONTROLLER_X710:
+    case CONTROLLER_XXV710:
+      ReadMacsByLanPointer(handle, state->LanCount, &state->Version, &state->Macs, false);
+      break;
+    case CONTROLLER_X550:
+      ReadMacsFamily5(handle, state->LanCount, &state->Version, &state->Macs, false);
+      break;
+    case CONTROLLER_82599:
+      ReadMacsFamily6(handle, state->LanCount, &state->Version, &state->Macs);
+      break;
+    case CONTROLLER_I210:
+      ReadMacsFamily7(handle, state->LanCount, &state->Version, &state->Macs);
+      break;
+    case CONTROLLER_E810:
+      if (state->SubsystemId == kSsidE810TwoPorts) {
+        state->LanCount = 2;
+      }
+      ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
+                       false);
+      break;
+    case CONTROLLER_E830:
+      if (state->SubsystemId == kSsidE830EightPorts) {
+        state->LanCount = 8;
+        ReadMacsAtOffsetEight(handle, state->MacArea, 8, &state->Version, &state->Macs);
+      } else {
+        ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
+                         false);
+      }
+      break;
+    case CONTROLLER_E610:
+      ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
+                       false);
+      break;
+    default:
+      break;
+  }
+}
+
+// On the cards whose four MAC addresses the information file gives, the
+// record describes the first four NICs of the list.
+void TakeMacsFromFile(WorkerState *state) {
+  if (!ImportVpdMacs(state->FileName, &state->Macs)) {
+    printf("Error importing VPD information.\n");
+  }
+  ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
+  state->LanCount = 4;
+  state->NicList[3] = 4;
+}
+
+// The further ports of the multi-controller cards of types 1, 2 and 5.
+void GatherFurtherPorts(WorkerState *state) {
+  const uint32_t listSize = CudlCountAdapters(*state->ListHead);
+  const uint16_t count = state->LanCount;
+  switch (state->Type) {
+    case CONTROLLER_X540:
+      if (count < listSize) {
+        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, count);
+        ReadMacsFamily1(second, count, nullptr, &state->Macs, true);
+        ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
+      }
+      break;
+    case CONTROLLER_I350:
+      if (state->SubsystemId == kSsidI350MacsFromFile) {
+        TakeMacsFromFile(state);
+      } else if (count < listSize) {
+        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, count);
+        if (state->SubsystemId == kSsidI350SecondController && second != nullptr) {
+          ReadMacsSecondController(second, count, nullptr, &state->Macs, true);
+        } else {
+          ReadMacsByLanPointer(state->Handle, count, &state->Version, &state->Macs, true);
+        }
+        ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
+      }
+      break;
+    case CONTROLLER_X550:
+      if (state->SubsystemId == kSsidX550MacsFromFile) {
+        TakeMacsFromFile(state);
+      } else {
+        const bool countBack = state->SubsystemId == kSsidX550CountBack;
+        if (countBack && state->Nic <= count) {
+          break;
+        }
+        const uint32_t index = countBack ? static_cast<uint32_t>(state->Nic - count) : count;
+        if (count < listSize && index != 0 && index < listSize) {
+          NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
+          ReadMacsFamily5(second, count, &state->Version, &state->Macs, true);
+          ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
+          printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The last port of the record's range; the NIC list holds at most eight.
+uint16_t LastListedNic(const WorkerState *state) {
+  uint16_t position = state->LanCount;
+  if (position > NIC_LIST_MAX) position = NIC_LIST_MAX;
+  if (position == 0) position = 1;
+  return state->NicList[position - 1];
+}
+
+}  // namespace
+
+void ImportAndWriteVpd(WorkerState *state) {
+  UseFileName(state, VpdInfoFileName());
+  if (!ImportVpdInfo(state->FileName, &state->Texts)) {
+    printf("Not able to import VPD information.\n");
+    return;
+  }
+  state->Built = true;
+
+  ReadVersionAndMacs(state);
+  EnableVpdForController(state->Handle, state->Type);
+  if (state->MultiController) {
+    GatherFurtherPorts(state);
+  }
+
+  VpdTextFields texts = state->Texts;
+  BuildVpdStructure(&state->Record.Image, &state->Version, state->LanCount, &texts, &state->Macs);
+  SaveVpdBinary(&state->Record.Image, "VPD.bin");
+
+  if (!state->NoVpdArea) {
+    NAL_STATUS runStatus = NAL_SUCCESS;
+    const NAL_STATUS status = WriteVpdWords(state->Handle, state->VpdArea, &state->Record,
+                                            &runStatus);
+    if (runStatus != NAL_SUCCESS) {
+      printf("WriteBuffer : %s\n", NalGetStatusCodeDescription(status));
+    }
+    if (status != NAL_SUCCESS) {
+      printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
+    } else {
+      const NAL_STATUS checksum = NalUpdateEepromChecksum(state->Handle);
+      printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
+      if (state->LanCount == 1) {
+        printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(state->Nic));
+      } else {
+        state->Texts.PartNumber[VPD_PART_NUMBER_SIZE - 1] = '\0';
+        printf("Updated new VPD structure for NIC%d to NIC%d of %s\n",
+               static_cast<int>(state->NicList[0]), static_cast<int>(LastListedNic(state)),
+               state->Texts.PartNumber);
+      }
+    }
+  }
+
+  if (HasSecondController(state)) {
+    WriteSecondControllerVpd(state);
+  }
+}

@@ -1,0 +1,129 @@
+// The second controller's record on the cards that carry two controllers,
+// each with its own NVM, VPD area and information file "VPDInfo2.txt". The
+// second controller is reached through the list entry that follows the
+// first controller's ports.
+#include "nic/mac_readers.h"
+#include "nic/module_walk.h"
+#include "nic/nvm_access.h"
+#include "nic/worker_state.h"
+#include "platform/libc.h"
+#include "vpd/vpd_dump.h"
+#include "vpd/vpd_import.h"
+#include "vpd/vpd_record.h"
+
+namespace {
+
+const uint32_t kSsidTwoControllersA = 0x1D91;
+const uint32_t kSsidTwoControllersB = 0x1E2E;
+
+// The 0-based list index of the second controller's adapter.
+uint16_t SecondIndex(const WorkerState *state) {
+  return static_cast<uint16_t>(state->Nic + state->LanCount);
+}
+
+// Opens the second controller's adapter and makes sure that it belongs to
+// the same card: a list entry with another subsystem ID is another card,
+// whose NVM is left alone. Returns its handle, or null (after a message)
+// when there is none to work on; *otherCard tells the two apart.
+NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
+  const uint16_t index = SecondIndex(state);
+  *otherCard = false;
+  NAL_ADAPTER_HANDLE handle = OpenListAdapterHandle(state, index);
+  if (handle == nullptr) {
+    printf("Error getting the second LAN nNIC = %d.\n", static_cast<int>(index));
+    return nullptr;
+  }
+  NAL_VENDOR_INFO identity;
+  memset(&identity, 0, sizeof(identity));
+  const NAL_STATUS status = NalGetVendorInformation(handle, &identity);
+  if (status != NAL_SUCCESS || identity.SubDeviceId != state->SubsystemId) {
+    printf("NIC%d is not the second controller of this card (SSID %04X): it is left untouched.\n",
+           static_cast<int>(index + 1), static_cast<unsigned>(identity.SubDeviceId));
+    *otherCard = true;
+    return nullptr;
+  }
+  return handle;
+}
+
+// Finds the second controller's VPD and MAC areas. The MAC area keeps the
+// first controller's value when the chain has no MAC module; a chain without
+// a VPD module means the controller has no VPD area.
+bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
+  uint16_t vpdArea = 0;
+  getTLV_ESeries_LAN_Ptr(handle, &state->MacArea, &vpdArea);
+  state->VpdArea = vpdArea;
+  if (vpdArea == 0) {
+    printf("NIC%d has no VPD area in its NVM: its VPD structure is neither written nor read.\n",
+           static_cast<int>(SecondIndex(state) + 1));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HasSecondController(const WorkerState *state) {
+  return state->SubsystemId == kSsidTwoControllersA || state->SubsystemId == kSsidTwoControllersB;
+}
+
+void WriteSecondControllerVpd(WorkerState *state) {
+  printf("Importing VPD information for next LAN.\n");
+  const uint16_t index = SecondIndex(state);
+  UseFileName(state, VpdInfo2FileName());
+  if (!ImportVpdInfo(state->FileName, &state->Texts)) {
+    printf("Not able to import VPD information %s \n", state->FileName);
+  }
+
+  bool otherCard = false;
+  NAL_ADAPTER_HANDLE handle = OpenSecondAdapter(state, &otherCard);
+  if (otherCard) {
+    return;
+  }
+  if (handle != nullptr) {
+    if (!LocateSecondAreas(state, handle)) {
+      return;
+    }
+    ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
+                     false);
+  }
+
+  // The second record has a buffer of its own, so that the first record,
+  // which a later dump shows, stays as it was built.
+  VpdRecordBuffer second;
+  memset(&second, 0xFF, sizeof(second));
+  VpdTextFields texts = state->Texts;
+  BuildVpdStructure(&second.Image, &state->Version, state->LanCount, &texts, &state->Macs);
+
+  NAL_STATUS runStatus = NAL_SUCCESS;
+  const NAL_STATUS status = WriteVpdWords(handle, state->VpdArea, &second, &runStatus);
+  if (status != NAL_SUCCESS) {
+    printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
+    return;
+  }
+  NalUpdateEepromChecksum(handle);
+  if (state->LanCount == 1) {
+    printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(index));
+  } else {
+    state->Texts.PartNumber[VPD_PART_NUMBER_SIZE - 1] = '\0';
+    printf("Updated new VPD structure for next NIC of %s\n", state->Texts.PartNumber);
+  }
+}
+
+void DumpSecondControllerVpd(WorkerState *state) {
+  bool otherCard = false;
+  NAL_ADAPTER_HANDLE handle = OpenSecondAdapter(state, &otherCard);
+  if (otherCard) {
+    return;
+  }
+  if (handle != nullptr && !LocateSecondAreas(state, handle)) {
+    return;
+  }
+  const NAL_STATUS status = NalReadEepromBuffer(handle, state->VpdArea, VPD_NVM_WORDS,
+                                                state->Record.Words);
+  printf("ReadEEPROMBuffer16 : %s\n", NalGetStatusCodeDescription(status));
+  if (status != NAL_SUCCESS) {
+    ReadEEpromBuffer(handle, state->VpdArea, VPD_NVM_WORDS, state->Record.Words);
+  }
+  UseFileName(state, VpdInfo2FileName());
+  DumpVpd(&state->Record.Image, state->FileName);
+}

@@ -1,0 +1,97 @@
+// What the per-adapter worker keeps for one call, shared by its steps: the
+// import and write, the dump of the stored record, and the second
+// controller's record and dump.
+#ifndef QUILLAR_NIC_WORKER_STATE_H
+#define QUILLAR_NIC_WORKER_STATE_H
+
+#include <stdint.h>
+
+#include "nic/controller_type.h"
+#include "platform/sdk/nal_sdk.h"
+#include "vpd/vpd_types.h"
+
+// Size of the file-name buffer that holds the information file in use.
+#define WORKER_FILE_NAME_SIZE 80
+
+// One VPD record as the NVM holds it (97 words) and as the builder and the
+// dumps see it (195 bytes), with one spare byte.
+typedef union {
+  uint16_t Words[98];
+  VpdImage Image;
+  uint8_t Bytes[196];
+} VpdRecordBuffer;
+
+typedef struct {
+  // Arguments.
+  uint16_t Nic;
+  int32_t Type;
+  CUDL_ADAPTER_NODE **ListHead;
+  VpdTextFields Texts;
+
+  // The card: its ports, subsystem ID and whether it carries further
+  // controllers.
+  uint16_t LanCount;
+  uint16_t NicList[NIC_LIST_MAX];
+  uint32_t SubsystemId;
+  bool MultiController;
+
+  // The selected adapter.
+  CUDL_ADAPTER_NODE *SelectedNode;
+  PCI_DEVICE *PciDevice;
+  NAL_ADAPTER_HANDLE Handle;
+
+  // Where the record and the MAC addresses live in the NVM. A VPD area of 0
+  // after the adapter was opened and searched means it has none.
+  uint32_t VpdArea;
+  uint16_t MacArea;
+  bool NoVpdArea;
+
+  // The record's ingredients and the record.
+  MacAddressList Macs;
+  EepromVersionText Version;
+  VpdRecordBuffer Record;
+  char FileName[WORKER_FILE_NAME_SIZE];
+  bool Built;
+} WorkerState;
+
+// Opens the list entry at a 0-based index as the worker opens every adapter
+// (a copy of its location, the selected NIC's configuration image, the read-
+// MAC flag). Returns the node, or null when the list has no such entry; the
+// status of the open goes to *status when it is given.
+CUDL_ADAPTER_NODE *OpenListAdapter(WorkerState *state, uint32_t index, NAL_STATUS *status);
+
+// The handle of the list entry at a 0-based index after opening it; null when
+// there is no such entry or the open gave no handle.
+NAL_ADAPTER_HANDLE OpenListAdapterHandle(WorkerState *state, uint32_t index);
+
+// Copies a file name into the worker's file-name buffer.
+void UseFileName(WorkerState *state, const char *name);
+
+// Writes 97 words of a record at the VPD area: the SDK's run write, then the
+// word-by-word write when that fails. Returns the status of the write that
+// counted.
+NAL_STATUS WriteVpdWords(NAL_ADAPTER_HANDLE handle, uint32_t vpdArea, const VpdRecordBuffer *record,
+                         NAL_STATUS *runStatus);
+
+// Reads 97 words of the VPD area into a record: the SDK's run read, then the
+// word-by-word read when that fails. Returns the run read's status.
+NAL_STATUS ReadVpdWords(NAL_ADAPTER_HANDLE handle, uint32_t vpdArea, VpdRecordBuffer *record);
+
+// The "/I" step: import, read version and MAC addresses, enable VPD, build,
+// save, write and update the checksum; then the second controller's record
+// where the card has one.
+void ImportAndWriteVpd(WorkerState *state);
+
+// The "/D" step: dump the stored (or just built) record, then the second
+// controller's where the card has one.
+void DumpStoredVpd(WorkerState *state);
+
+// Whether the card carries a second controller with a record of its own.
+bool HasSecondController(const WorkerState *state);
+
+// The second controller's record (after the first import) and its dump
+// (after the first dump).
+void WriteSecondControllerVpd(WorkerState *state);
+void DumpSecondControllerVpd(WorkerState *state);
+
+#endif  // QUILLAR_NIC_WORKER_STATE_H

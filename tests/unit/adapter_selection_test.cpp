@@ -1,0 +1,279 @@
+// Reading Quillar.cfg, choosing the adapter, the controller type from the
+// SDK's product name, and the ports of the chosen card.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "nic/adapter_list.h"
+#include "nic/controller_type.h"
+#include "tests/unit/tool_run_support.h"
+
+using namespace quillar_test;
+
+namespace {
+
+struct ConfigCase {
+  const char *Text;
+  const char *Vendor;
+  const char *Device;
+  const char *SubVendor;
+  const char *SubDevice;
+};
+
+// The tests below call the tool's operations directly, so they bring the
+// SDK's OS layer up themselves, on a firmware that offers PCI access.
+class SdkSession {
+ public:
+  SdkSession() {
+    bootServices_.LocateProtocol = [](const EFI_GUID *, void *, void **interface) -> EFI_STATUS {
+      static int rootBridge;
+      *interface = &rootBridge;
+      return EFI_SUCCESS;
+    };
+    systemTable_.BootServices = &bootServices_;
+    EXPECT_EQ(NalInitializeOs(nullptr, &systemTable_), 0u);
+  }
+  ~SdkSession() {
+    CudlFreeAdapterList(&head);
+    NalExitOs();
+  }
+  CUDL_ADAPTER_NODE *head = nullptr;
+
+ private:
+  EFI_BOOT_SERVICES bootServices_ = {};
+  EFI_SYSTEM_TABLE systemTable_ = {};
+};
+
+}  // namespace
+
+TEST(ConfigFile, EachLineGoesToTheFieldOfItsFirstKeyword) {
+  const ConfigCase cases[] = {
+      {"DEVICE:1593\nSUBDEVICE:0002\n", "", "1593", "", "0002"},
+      {"SUBVENDOR:8086\nVENDOR:1111\n", "1111", "", "8086", ""},
+      {"SUBDEVICE:0002\n", "", "", "", "0002"},
+      {"device:1593\n", "", "", "", ""},
+      {"x:12 DEVICE:1593\n", "", "12", "", ""},
+      {"DEVICE: 1593 more words\r\n", "", "1593", "", ""},
+      {"DEVICE:15ff\nDEVICE:1593\n", "", "1593", "", ""},
+      {"DEVICE:1593\n:DEVICE:1111\nDEVICE:   \n", "", "1593", "", ""},
+      {"# comment\n\nVENDOR:8086 # Intel\n", "8086", "", "", ""},
+      // A value of more than four characters is not taken in part.
+      {"DEVICE:1593\nDEVICE:15931\n", "", "1593", "", ""},
+      // Nor is a line whose text before the colon does not fit.
+      {"DEVICE:1593\nA very long comment line that mentions DEVICE:1111\n", "", "1593", "", ""},
+  };
+  WorkFolder folder;
+  for (const ConfigCase &c : cases) {
+    SCOPED_TRACE(c.Text);
+    WriteText("Quillar.cfg", c.Text);
+    ConfigRecord record;
+    std::memset(&record, 0, sizeof(record));
+    EXPECT_EQ(ReadConfigFile("Quillar.cfg", &record), 1);
+    EXPECT_STREQ(record.Vendor, c.Vendor);
+    EXPECT_STREQ(record.Device, c.Device);
+    EXPECT_STREQ(record.SubVendor, c.SubVendor);
+    EXPECT_STREQ(record.SubDevice, c.SubDevice);
+  }
+}
+
+TEST(ConfigFile, LongLinesArriveInPiecesAndNeverOverrunTheFields) {
+  WorkFolder folder;
+  // 250 characters before the keyword: the keyword lands in a later piece.
+  WriteText("Quillar.cfg", std::string(250, 'x') + "DEVICE:1593\n" + std::string(500, ':') +
+                               "\nSUBDEVICE:" + std::string(300, '7') + "\n");
+  struct {
+    ConfigRecord Record;
+    char Guard[16];
+  } guarded;
+  std::memset(&guarded, 0, sizeof(guarded));
+  EXPECT_EQ(ReadConfigFile("Quillar.cfg", &guarded.Record), 1);
+  for (char byte : guarded.Guard) EXPECT_EQ(byte, 0);
+  EXPECT_LT(std::strlen(guarded.Record.SubDevice), 5u);
+}
+
+TEST(ConfigFile, MissingFileIsReportedAndLeavesTheRecordAlone) {
+  WorkFolder folder;
+  ConfigRecord record;
+  std::memset(&record, 'z', sizeof(record));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ReadConfigFile("Quillar.cfg", &record), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Quillar.cfg file not found!!!\n");
+  EXPECT_EQ(record.Device[0], 'z');
+}
+
+TEST(AdapterChoice, FirstMatchInListOrderWinsAndEarlierNicsStayOpen) {
+  WorkFolder folder;
+  WriteText("SimMachine.txt",
+            "function 0000:05:00.0 8086 1593 8086 0002 01 e.bin\n"
+            "function 0000:02:00.1 8086 1593 8086 0002 01 b.bin\n"
+            "function 0000:02:00.0 8086 1593 8086 0001 01 b.bin\n"
+            "function 0000:01:00.0 8086 1593 1111 0002 01 a.bin\n");
+  WriteErasedImage("a.bin", 0x8000);
+  WriteErasedImage("b.bin", 0x8000);
+  WriteErasedImage("e.bin", 0x8000);
+  // Another subsystem vendor is no obstacle: only DEVICE and SUBDEVICE count.
+  WriteText("Quillar.cfg", "VENDOR:0000\nSUBVENDOR:0000\nDEVICE:1593\nSUBDEVICE:0002\n");
+  SdkSession sdk;
+  ASSERT_EQ(CreateNicList(&sdk.head), 4u);
+  uint32_t nic = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(findNICfromQuillarfile(&nic, &sdk.head), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "+ Found NIC1 with SVID/SSID 1111/0002.\n");
+  EXPECT_EQ(nic, 1u);
+
+  // 02:00.0 comes before 02:00.1 in the list whatever the file's order.
+  WriteText("Quillar.cfg", "DEVICE:1593\nSUBDEVICE:0001\n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(findNICfromQuillarfile(&nic, &sdk.head), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "+ Found NIC2 with SVID/SSID 8086/0001.\n");
+  EXPECT_EQ(nic, 2u);
+  // The lookup leaves the NICs it passed open, and opens none after its choice.
+  EXPECT_NE(CudlGetAdapterHandle(CudlGetAdapterByIndex(sdk.head, 0)), nullptr);
+  EXPECT_NE(CudlGetAdapterHandle(CudlGetAdapterByIndex(sdk.head, 1)), nullptr);
+  EXPECT_EQ(CudlGetAdapterHandle(CudlGetAdapterByIndex(sdk.head, 2)), nullptr);
+  EXPECT_EQ(CudlGetAdapterHandle(CudlGetAdapterByIndex(sdk.head, 3)), nullptr);
+}
+
+TEST(AdapterChoice, AnAdapterThatCannotBeOpenedIsPassedOver) {
+  WorkFolder folder;
+  WriteText("SimMachine.txt",
+            "function 0000:01:00.0 8086 1593 8086 0002 01 a.bin\n"
+            "function 0000:02:00.0 8086 1593 8086 0002 01 b.bin\n"
+            "fault 0000:01:00.0 init C86B6009\n");
+  WriteErasedImage("a.bin", 0x8000);
+  WriteErasedImage("b.bin", 0x8000);
+  WriteText("Quillar.cfg", "DEVICE:1593\nSUBDEVICE:0002\n");
+  SdkSession sdk;
+  CreateNicList(&sdk.head);
+  uint32_t nic = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(findNICfromQuillarfile(&nic, &sdk.head), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "findNICfromQuillarfile - CULD Status error : NAL could not initialize adapter.\n"
+            "findNICfromQuillarfile - NAL Status error : Adapter handle is invalid.\n"
+            "+ Found NIC2 with SVID/SSID 8086/0002.\n");
+  EXPECT_EQ(nic, 2u);
+}
+
+TEST(AdapterChoice, OpenWithFamilyStatusButReadableIdentityCanBeChosen) {
+  WorkFolder folder;
+  WriteText("SimMachine.txt",
+            "function 0000:01:00.0 8086 1593 8086 0002 01 a.bin\n"
+            "fault 0000:01:00.0 init-status C86A0A05\n");
+  WriteErasedImage("a.bin", 0x8000);
+  WriteText("Quillar.cfg", "DEVICE:1593\nSUBDEVICE:0002\n");
+  SdkSession sdk;
+  CreateNicList(&sdk.head);
+  uint32_t nic = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(findNICfromQuillarfile(&nic, &sdk.head), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "findNICfromQuillarfile - CULD Status error : Admin Queue API version is not "
+            "supported by this software.\n"
+            "+ Found NIC1 with SVID/SSID 8086/0002.\n");
+}
+
+TEST(ControllerType, ProductNamesGiveTheFirstDesignationInTableOrder) {
+  struct NameCase {
+    const char *Name;
+    int32_t Type;
+    const char *Message;
+  };
+  const NameCase cases[] = {
+      {"Intel(R) Ethernet Controller X710 for 10GbE SFP+", 3, ""},
+      {"Intel(R) Ethernet Controller XL710 for 40GbE QSFP+", 3,
+       "GetLANControllerName. Error : Not enough space\n"},
+      {"Intel(R) Ethernet Converged Network Adapter XL710-Q2", 0,
+       "GetLANControllerName. Error : Not enough space\n"},
+      {"Intel(R) Gigabit 4P X540/I350 rNDC", 1, ""},
+      {"Intel(R) Ethernet 10G 4P X710/I350 rNDC", 2, ""},
+      {"Intel(R) Ethernet Controller XXV710", 4, ""},
+      {"Intel(R) Ethernet Server Adapter X520-2", 6, ""},
+      {"Intel(R) 82599 10 Gigabit", 6, ""},
+      {"Intel(R) Ethernet Controller X550", 5, ""},
+      {"Intel(R) I210 Gigabit", 7, ""},
+      {"Intel(R) Ethernet Controller E810-C", 8, ""},
+      {"Intel(R) Ethernet Controller E830-CC", 9, ""},
+      {"Intel(R) Ethernet Controller E610", 10, ""},
+      {"Intel(R) Ethernet Controller e810", 0, ""},
+      {"Unknown Device", 0, ""},
+  };
+  WorkFolder folder;
+  WriteErasedImage("a.bin", 0x8000);
+  for (const NameCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteText("SimMachine.txt",
+              std::string("function 0000:01:00.0 8086 1593 8086 0002 01 a.bin name ") + c.Name +
+                  "\n");
+    SdkSession sdk;
+    CreateNicList(&sdk.head);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GetLANControllerName(1, &sdk.head), c.Type);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Message);
+    EXPECT_EQ(GetLANControllerName(2, &sdk.head), 0);
+    EXPECT_EQ(GetLANControllerName(0, &sdk.head), 0);
+  }
+}
+
+TEST(CardTopology, PortsAreTheEntriesOnTheChosenNicsBusAndDevice) {
+  WorkFolder folder;
+  std::string machine;
+  // NIC1: a single-port card; NIC2..NIC5: a four-port card; then ten entries
+  // that share bus and device 0x09:00 across two PCI segments.
+  machine += "function 0000:01:00.0 8086 1572 8086 0001 01 a.bin\n";
+  for (int f = 0; f < 4; ++f)
+    machine += "function 0000:03:00." + std::to_string(f) + " 8086 1572 8086 0001 01 b.bin\n";
+  for (int f = 0; f < 5; ++f) {
+    machine += "function 0000:09:00." + std::to_string(f) + " 8086 1572 8086 0001 01 c.bin\n";
+    machine += "function 0001:09:00." + std::to_string(f) + " 8086 1572 8086 0001 01 d.bin\n";
+  }
+  WriteText("SimMachine.txt", machine);
+  for (const char *image : {"a.bin", "b.bin", "c.bin", "d.bin"}) WriteErasedImage(image, 0x8000);
+  SdkSession sdk;
+  ASSERT_EQ(CreateNicList(&sdk.head), 15u);
+
+  uint16_t count = 99;
+  uint16_t list[NIC_LIST_MAX + 1];
+  for (uint16_t &entry : list) entry = 0xEEEE;
+  FindSiblingNics(4, &count, list, &sdk.head);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(std::vector<uint16_t>(list, list + 5), (std::vector<uint16_t>{2, 3, 4, 5, 0xEEEE}));
+
+  FindSiblingNics(1, &count, list, &sdk.head);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(list[0], 1);
+
+  for (uint16_t &entry : list) entry = 0xEEEE;
+  FindSiblingNics(15, &count, list, &sdk.head);
+  EXPECT_EQ(count, 10);
+  EXPECT_EQ(std::vector<uint16_t>(list, list + 9),
+            (std::vector<uint16_t>{6, 7, 8, 9, 10, 11, 12, 13, 0xEEEE}));
+
+  count = 77;
+  list[0] = 0xEEEE;
+  FindSiblingNics(16, &count, list, &sdk.head);
+  EXPECT_EQ(count, 77);
+  EXPECT_EQ(list[0], 0xEEEE);
+
+  ListFirstNics(&count, list, &sdk.head);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(std::vector<uint16_t>(list, list + 5), (std::vector<uint16_t>{1, 2, 3, 4, 10}));
+}
+
+TEST(CardTopology, MultiControllerCardsAreToldByTheirSubsystemId) {
+  WorkFolder folder;
+  WriteText("SimMachine.txt",
+            "function 0000:01:00.0 8086 1593 8086 1E2E 01 a.bin\n"
+            "function 0000:02:00.0 8086 1593 8086 1B51 01 b.bin\n");
+  WriteErasedImage("a.bin", 0x8000);
+  WriteErasedImage("b.bin", 0x8000);
+  SdkSession sdk;
+  CreateNicList(&sdk.head);
+  uint32_t id = 0xFFFF;
+  EXPECT_TRUE(IsMultiControllerCard(1, &sdk.head, &id));
+  EXPECT_EQ(id, 0x1E2Eu);
+  EXPECT_FALSE(IsMultiControllerCard(2, &sdk.head, &id));
+  EXPECT_EQ(id, 0x1B51u);
+  EXPECT_FALSE(IsMultiControllerCard(3, &sdk.head, &id));
+  EXPECT_EQ(id, 0u);
+}
