@@ -6,17 +6,17 @@
 
 namespace {
 
-#define FILE_NAME_BUFFER_SIZE 80
-#define LINE_BUFFER_SIZE 80
+constexpr int32_t kFileNameBufferSize = 80;
+constexpr int32_t kLineBufferSize = 80;
 
 // Longest field text the dump cuts out of a record, with its zero.
-#define FIELD_TEXT_SIZE (VPD_PN_SIZE + 1)
+constexpr int32_t kFieldTextSize = VPD_PN_SIZE + 1;
 
 // Copies a field of the record into text: at most size bytes, ending early
 // at a zero byte, always zero-terminated. Every other byte passes unchanged.
-void CutText(const VpdImage *record, int32_t offset, int32_t size, char (&text)[FIELD_TEXT_SIZE]) {
+void CutText(const VpdImage *record, int32_t offset, int32_t size, char (&text)[kFieldTextSize]) {
   int32_t length = 0;
-  while (length < size && length < FIELD_TEXT_SIZE - 1 && offset + length < VPD_IMAGE_SIZE &&
+  while (length < size && length < kFieldTextSize - 1 && offset + length < VPD_IMAGE_SIZE &&
          record->Bytes[offset + length] != 0) {
     text[length] = (char)record->Bytes[offset + length];
     ++length;
@@ -28,8 +28,8 @@ void CutText(const VpdImage *record, int32_t offset, int32_t size, char (&text)[
 // record's own bytes and are passed as arguments, never as the format.
 void WriteFieldLine(FILE *file, const char *label, const VpdImage *record, bool blank,
                     const VpdFieldPosition &field) {
-  char tag[FIELD_TEXT_SIZE] = {0};
-  char value[FIELD_TEXT_SIZE] = {0};
+  char tag[kFieldTextSize] = {0};
+  char value[kFieldTextSize] = {0};
   if (!blank) {
     CutText(record, field.Keyword, 2, tag);
     CutText(record, field.Data, field.Size, value);
@@ -43,7 +43,7 @@ void WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout
     return;
   }
 
-  char id[FIELD_TEXT_SIZE];
+  char id[kFieldTextSize];
   CutText(record, VPD_ID_TEXT, VPD_ID_STRING_LENGTH, id);
   bool blank = strncmp(id, VPD_ID_STRING, VPD_ID_STRING_LENGTH) != 0;
   if (blank) {
@@ -66,7 +66,7 @@ void WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout
   if (blank) {
     fprintf(file, "NIC Slot Info - Tag: %s  Type  : %s   Id  : %s\n", "", "", "");
   } else {
-    char tag[FIELD_TEXT_SIZE];
+    char tag[kFieldTextSize];
     CutText(record, layout.SlotKeyword, 2, tag);
     fprintf(file, "NIC Slot Info     - Tag: %s  Type  : 0x%02x   Id  : 0x%02x\n", tag,
             (unsigned)record->Bytes[layout.SlotType], (unsigned)record->Bytes[layout.SlotId]);
@@ -75,7 +75,7 @@ void WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout
   fclose(file);
 }
 
-const char *BuildFileName(char (&buffer)[FILE_NAME_BUFFER_SIZE], const char *stem) {
+const char *BuildFileName(char (&buffer)[kFileNameBufferSize], const char *stem) {
   snprintf(buffer, sizeof(buffer), "%s%s", stem, ".txt");
   return buffer;
 }
@@ -93,12 +93,12 @@ void DumpOldVpd(const VpdImage *record, const char *fileName) {
 }
 
 const char *VpdInfoFileName(void) {
-  static char name[FILE_NAME_BUFFER_SIZE];
+  static char name[kFileNameBufferSize];
   return BuildFileName(name, "VPDInfo");
 }
 
 const char *VpdInfo2FileName(void) {
-  static char name[FILE_NAME_BUFFER_SIZE];
+  static char name[kFileNameBufferSize];
   return BuildFileName(name, "VPDInfo2");
 }
 
@@ -108,7 +108,7 @@ void TypeFile(const char *fileName) {
     return;
   }
   // A line longer than the buffer comes in pieces, printed back to back.
-  char piece[LINE_BUFFER_SIZE];
+  char piece[kLineBufferSize];
   while (fgets(piece, sizeof(piece), file) != nullptr) {
     printf("%s", piece);
   }

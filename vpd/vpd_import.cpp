@@ -9,9 +9,9 @@
 
 namespace {
 
-#define LINE_BUFFER_SIZE 80
-#define VALUE_MARKER "String: "
-#define VALUE_MARKER_LENGTH 8
+constexpr int32_t kLineBufferSize = 80;
+const char kValueMarker[] = "String: ";
+constexpr int32_t kValueMarkerLength = 8;
 
 // Stores the value of one tag line into the reader's target; tagIndex is
 // the position of the line's tag in the reader's tag list.
@@ -28,9 +28,9 @@ bool ReadTaggedLines(const char *fileName, const char *const *tags, int32_t tagC
   }
 
   bool found = false;
-  char line[LINE_BUFFER_SIZE];
+  char line[kLineBufferSize];
   while (fgets(line, sizeof(line), file) != nullptr) {
-    line[LINE_BUFFER_SIZE - 1] = 0;  // fgets ends it, but keep it certain
+    line[kLineBufferSize - 1] = 0;  // fgets ends it, but keep it certain
     if (strstr(line, VPD_ID_STRING) != nullptr) {
       found = true;
     }
@@ -40,9 +40,9 @@ bool ReadTaggedLines(const char *fileName, const char *const *tags, int32_t tagC
         continue;
       }
       // The first tag in the reader's order decides the line.
-      const char *marker = strstr(tag, VALUE_MARKER);
+      const char *marker = strstr(tag, kValueMarker);
       if (marker != nullptr) {
-        const char *value = marker + VALUE_MARKER_LENGTH;
+        const char *value = marker + kValueMarkerLength;
         rule(i, value, (int32_t)strlen(value), target);
       }
       break;
@@ -64,9 +64,9 @@ const char *const kTextTags[TEXT_TAG_COUNT] = {"Tag: PN", "Tag: V1", "Tag: SN"};
 // Part number: the line end's LF and a CR before it turn into spaces; at
 // most 31 characters, then a zero byte.
 void TakePartNumber(const char *value, int32_t length, VpdTextFields *texts) {
-  char text[LINE_BUFFER_SIZE];
-  if (length > LINE_BUFFER_SIZE - 1) {
-    length = LINE_BUFFER_SIZE - 1;
+  char text[kLineBufferSize];
+  if (length > kLineBufferSize - 1) {
+    length = kLineBufferSize - 1;
   }
   memcpy(text, value, (size_t)length);
   if (length >= 1 && text[length - 1] == '\n') {
@@ -125,7 +125,7 @@ void TakeText(int32_t tagIndex, const char *value, int32_t length, void *target)
 
 const char *const kMacTags[MAC_SLOTS] = {"Tag: V2", "Tag: V3", "Tag: V4", "Tag: V5"};
 
-#define MAC_GROUP_SIZE 4
+constexpr int32_t kMacGroupSize = 4;
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -179,15 +179,15 @@ void TakeMac(int32_t tagIndex, const char *value, int32_t length, void *target) 
   if (tagIndex < 0 || tagIndex >= MAC_SLOTS) {
     return;
   }
-  int32_t taken = length < MAC_WORDS * MAC_GROUP_SIZE ? length : MAC_WORDS * MAC_GROUP_SIZE;
+  int32_t taken = length < MAC_WORDS * kMacGroupSize ? length : MAC_WORDS * kMacGroupSize;
   for (int32_t word = 0; word < MAC_WORDS; ++word) {
-    int32_t start = word * MAC_GROUP_SIZE;
+    int32_t start = word * kMacGroupSize;
     int32_t groupLength = taken - start;
     if (groupLength <= 0) {
       break;
     }
-    if (groupLength > MAC_GROUP_SIZE) {
-      groupLength = MAC_GROUP_SIZE;
+    if (groupLength > kMacGroupSize) {
+      groupLength = kMacGroupSize;
     }
     ParseHexGroup(value + start, groupLength, &macs->Slots[tagIndex][word]);
   }
