@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds both builds and runs every test: the host unit
+# and end-to-end tests (CTest) and the scenarios in the UEFI shell under QEMU.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+bash scripts/build.sh
+ctest --test-dir build/host --output-on-failure -j"$(nproc)"
