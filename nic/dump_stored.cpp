@@ -22,12 +22,9 @@ void DumpStoredVpd(WorkerState *state) {
   }
 
   UseFileName(state, VpdInfoFileName());
-  if (oldLayout) {
-    DumpOldVpd(&state->Record.Image, state->FileName);
-  } else {
-    DumpVpd(&state->Record.Image, state->FileName);
-  }
-  const bool written = true;
+  // A file that could not be created is reported as such, never as saved.
+  const bool written = oldLayout ? DumpOldVpd(&state->Record.Image, state->FileName)
+                                 : DumpVpd(&state->Record.Image, state->FileName);
   if (written) {
     printf("VPD structure is saved in file %s.\n", state->FileName);
     TypeFile(state->FileName);

@@ -37,10 +37,10 @@ void WriteFieldLine(FILE *file, const char *label, const VpdImage *record, bool 
   fprintf(file, "%s- Tag: %s  String: %s\n", label, tag, value);
 }
 
-void WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout &layout) {
+bool WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout &layout) {
   FILE *file = fopen(fileName, "wt");
   if (file == nullptr) {
-    return;
+    return false;
   }
 
   char id[kFieldTextSize];
@@ -73,6 +73,7 @@ void WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout
   }
   fprintf(file, "\n");
   fclose(file);
+  return true;
 }
 
 const char *BuildFileName(char (&buffer)[kFileNameBufferSize], const char *stem) {
@@ -82,14 +83,14 @@ const char *BuildFileName(char (&buffer)[kFileNameBufferSize], const char *stem)
 
 }  // namespace
 
-void DumpVpd(const VpdImage *record, const char *fileName) {
+bool DumpVpd(const VpdImage *record, const char *fileName) {
   printf("VPD.\n");
-  WriteDump(record, fileName, kVpdCurrentLayout);
+  return WriteDump(record, fileName, kVpdCurrentLayout);
 }
 
-void DumpOldVpd(const VpdImage *record, const char *fileName) {
+bool DumpOldVpd(const VpdImage *record, const char *fileName) {
   printf("OldVPD.\n");
-  WriteDump(record, fileName, kVpdOldLayout);
+  return WriteDump(record, fileName, kVpdOldLayout);
 }
 
 const char *VpdInfoFileName(void) {

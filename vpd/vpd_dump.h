@@ -7,12 +7,13 @@
 #include "vpd/vpd_types.h"
 
 // Writes the record (current layout) as a VPD information file; prints
-// "VPD.\n". A record with another identifier gives the blank form.
-void DumpVpd(const VpdImage *record, const char *fileName);
+// "VPD.\n". A record with another identifier gives the blank form. Returns
+// whether the file could be created.
+bool DumpVpd(const VpdImage *record, const char *fileName);
 
 // The same for a record in the old layout (16-byte part number); prints
 // "OldVPD.\n".
-void DumpOldVpd(const VpdImage *record, const char *fileName);
+bool DumpOldVpd(const VpdImage *record, const char *fileName);
 
 // "VPDInfo.txt" and "VPDInfo2.txt", each in a static buffer of its own that
 // the next call of the same function rewrites with the same text.
