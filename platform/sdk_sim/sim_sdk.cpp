@@ -1,6 +1,6 @@
 // The SDK stand-in: every operation of platform/sdk/nal_sdk.h over the
-// simulated machine of sim_machine.cpp, with the contract that Parts 1.101
-// and 1.103 to 1.105 fix for the tool. See README.md beside this file.
+// simulated machine of sim_machine.cpp, keeping to what the tool passes to
+// each operation and relies on in return. See README.md beside this file.
 #include "platform/libc.h"
 #include "platform/sdk/nal_sdk.h"
 #include "platform/sdk_sim/sim_control.h"
@@ -36,8 +36,9 @@ struct StatusText {
   const char *Text;
 };
 
-// The status texts of the stand-in: Part 1.105's table byte for byte, and the
-// few other codes that the stand-in itself returns.
+// The status texts of the stand-in: the texts of every status that the tool's
+// paths can meet, byte for byte as the real SDK has them, and the few other
+// codes that the stand-in itself returns.
 const StatusText kStatusTexts[] = {
     {NAL_SUCCESS, "Success"},
     {NAL_INVALID_PARAMETER, "A parameter was invalid"},
