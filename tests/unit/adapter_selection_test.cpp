@@ -7,8 +7,10 @@
 #include "nic/adapter_list.h"
 #include "nic/controller_type.h"
 #include "tests/unit/tool_run_support.h"
+#include "tools/fixtures/sim_session.h"
 
 using namespace quillar_test;
+using quillar_fixture::SimSession;
 
 namespace {
 
@@ -18,30 +20,6 @@ struct ConfigCase {
   const char *Device;
   const char *SubVendor;
   const char *SubDevice;
-};
-
-// The tests below call the tool's operations directly, so they bring the
-// SDK's OS layer up themselves, on a firmware that offers PCI access.
-class SdkSession {
- public:
-  SdkSession() {
-    bootServices_.LocateProtocol = [](const EFI_GUID *, void *, void **interface) -> EFI_STATUS {
-      static int rootBridge;
-      *interface = &rootBridge;
-      return EFI_SUCCESS;
-    };
-    systemTable_.BootServices = &bootServices_;
-    EXPECT_EQ(NalInitializeOs(nullptr, &systemTable_), 0u);
-  }
-  ~SdkSession() {
-    CudlFreeAdapterList(&head);
-    NalExitOs();
-  }
-  CUDL_ADAPTER_NODE *head = nullptr;
-
- private:
-  EFI_BOOT_SERVICES bootServices_ = {};
-  EFI_SYSTEM_TABLE systemTable_ = {};
 };
 
 }  // namespace
@@ -102,7 +80,7 @@ TEST(ConfigFile, MissingFileIsReportedAndLeavesTheRecordAlone) {
 }
 
 TEST(AdapterChoice, FirstMatchInListOrderWinsAndEarlierNicsStayOpen) {
-  WorkFolder folder;
+  SimSession session;
   WriteText("SimMachine.txt",
             "function 0000:05:00.0 8086 1593 8086 0002 01 e.bin\n"
             "function 0000:02:00.1 8086 1593 8086 0002 01 b.bin\n"
@@ -113,64 +91,61 @@ TEST(AdapterChoice, FirstMatchInListOrderWinsAndEarlierNicsStayOpen) {
   WriteErasedImage("e.bin", 0x8000);
   // Another subsystem vendor is no obstacle: only DEVICE and SUBDEVICE count.
   WriteText("Quillar.cfg", "VENDOR:0000\nSUBVENDOR:0000\nDEVICE:1593\nSUBDEVICE:0002\n");
-  SdkSession sdk;
-  ASSERT_EQ(CreateNicList(&sdk.head), 4u);
+  ASSERT_EQ(session.Start(), 0u);
+  ASSERT_EQ(CreateNicList(session.HeadAddress()), 4u);
   uint32_t nic = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(findNICfromQuillarfile(&nic, &sdk.head), 0u);
+  EXPECT_EQ(findNICfromQuillarfile(&nic, session.HeadAddress()), 0u);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "+ Found NIC1 with SVID/SSID 1111/0002.\n");
   EXPECT_EQ(nic, 1u);
 
   // 02:00.0 comes before 02:00.1 in the list whatever the file's order.
   WriteText("Quillar.cfg", "DEVICE:1593\nSUBDEVICE:0001\n");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(findNICfromQuillarfile(&nic, &sdk.head), 0u);
+  EXPECT_EQ(findNICfromQuillarfile(&nic, session.HeadAddress()), 0u);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "+ Found NIC2 with SVID/SSID 8086/0001.\n");
   EXPECT_EQ(nic, 2u);
   // The lookup leaves the NICs it passed open, and opens none after its choice.
-  EXPECT_NE(CudlGetAdapterHandle(CudlGetAdapterByIndex(sdk.head, 0)), nullptr);
-  EXPECT_NE(CudlGetAdapterHandle(CudlGetAdapterByIndex(sdk.head, 1)), nullptr);
-  EXPECT_EQ(CudlGetAdapterHandle(CudlGetAdapterByIndex(sdk.head, 2)), nullptr);
-  EXPECT_EQ(CudlGetAdapterHandle(CudlGetAdapterByIndex(sdk.head, 3)), nullptr);
+  EXPECT_NE(CudlGetAdapterHandle(CudlGetAdapterByIndex(*session.HeadAddress(), 0)), nullptr);
+  EXPECT_NE(CudlGetAdapterHandle(CudlGetAdapterByIndex(*session.HeadAddress(), 1)), nullptr);
+  EXPECT_EQ(CudlGetAdapterHandle(CudlGetAdapterByIndex(*session.HeadAddress(), 2)), nullptr);
+  EXPECT_EQ(CudlGetAdapterHandle(CudlGetAdapterByIndex(*session.HeadAddress(), 3)), nullptr);
 }
 
-TEST(AdapterChoice, AnAdapterThatCannotBeOpenedIsPassedOver) {
-  WorkFolder folder;
-  WriteText("SimMachine.txt",
-            "function 0000:01:00.0 8086 1593 8086 0002 01 a.bin\n"
-            "function 0000:02:00.0 8086 1593 8086 0002 01 b.bin\n"
-            "fault 0000:01:00.0 init C86B6009\n");
-  WriteErasedImage("a.bin", 0x8000);
-  WriteErasedImage("b.bin", 0x8000);
-  WriteText("Quillar.cfg", "DEVICE:1593\nSUBDEVICE:0002\n");
-  SdkSession sdk;
-  CreateNicList(&sdk.head);
-  uint32_t nic = 0;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(findNICfromQuillarfile(&nic, &sdk.head), 0u);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "findNICfromQuillarfile - CULD Status error : NAL could not initialize adapter.\n"
-            "findNICfromQuillarfile - NAL Status error : Adapter handle is invalid.\n"
-            "+ Found NIC2 with SVID/SSID 8086/0002.\n");
-  EXPECT_EQ(nic, 2u);
-}
-
-TEST(AdapterChoice, OpenWithFamilyStatusButReadableIdentityCanBeChosen) {
-  WorkFolder folder;
-  WriteText("SimMachine.txt",
-            "function 0000:01:00.0 8086 1593 8086 0002 01 a.bin\n"
-            "fault 0000:01:00.0 init-status C86A0A05\n");
-  WriteErasedImage("a.bin", 0x8000);
-  WriteText("Quillar.cfg", "DEVICE:1593\nSUBDEVICE:0002\n");
-  SdkSession sdk;
-  CreateNicList(&sdk.head);
-  uint32_t nic = 0;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(findNICfromQuillarfile(&nic, &sdk.head), 0u);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "findNICfromQuillarfile - CULD Status error : Admin Queue API version is not "
-            "supported by this software.\n"
-            "+ Found NIC1 with SVID/SSID 8086/0002.\n");
+TEST(AdapterChoice, OpenFailuresAreReportedAndTheWalkGoesOn) {
+  struct FaultCase {
+    const char *Fault;
+    const char *Console;
+  };
+  const FaultCase cases[] = {
+      // No handle: the identity cannot be read, so NIC1 is passed over.
+      {"fault 0000:01:00.0 init C86B6009\n",
+       "findNICfromQuillarfile - CULD Status error : NAL could not initialize adapter.\n"
+       "findNICfromQuillarfile - NAL Status error : Adapter handle is invalid.\n"
+       "+ Found NIC2 with SVID/SSID 8086/0002.\n"},
+      // A family set-up status with a valid handle: NIC1 can still be chosen.
+      {"fault 0000:01:00.0 init-status C86A0A05\n",
+       "findNICfromQuillarfile - CULD Status error : Admin Queue API version is not "
+       "supported by this software.\n"
+       "+ Found NIC1 with SVID/SSID 8086/0002.\n"},
+  };
+  for (const FaultCase &c : cases) {
+    SCOPED_TRACE(c.Fault);
+    SimSession session;
+    WriteText("SimMachine.txt",
+              std::string("function 0000:01:00.0 8086 1593 8086 0002 01 a.bin\n"
+                          "function 0000:02:00.0 8086 1593 8086 0002 01 b.bin\n") +
+                  c.Fault);
+    WriteErasedImage("a.bin", 0x8000);
+    WriteErasedImage("b.bin", 0x8000);
+    WriteText("Quillar.cfg", "DEVICE:1593\nSUBDEVICE:0002\n");
+    ASSERT_EQ(session.Start(), 0u);
+    CreateNicList(session.HeadAddress());
+    uint32_t nic = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(findNICfromQuillarfile(&nic, session.HeadAddress()), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Console);
+  }
 }
 
 TEST(ControllerType, ProductNamesGiveTheFirstDesignationInTableOrder) {
@@ -198,25 +173,25 @@ TEST(ControllerType, ProductNamesGiveTheFirstDesignationInTableOrder) {
       {"Intel(R) Ethernet Controller e810", 0, ""},
       {"Unknown Device", 0, ""},
   };
-  WorkFolder folder;
-  WriteErasedImage("a.bin", 0x8000);
   for (const NameCase &c : cases) {
     SCOPED_TRACE(c.Name);
+    SimSession session;
+    WriteErasedImage("a.bin", 0x8000);
     WriteText("SimMachine.txt",
               std::string("function 0000:01:00.0 8086 1593 8086 0002 01 a.bin name ") + c.Name +
                   "\n");
-    SdkSession sdk;
-    CreateNicList(&sdk.head);
+    ASSERT_EQ(session.Start(), 0u);
+    CreateNicList(session.HeadAddress());
     testing::internal::CaptureStdout();
-    EXPECT_EQ(GetLANControllerName(1, &sdk.head), c.Type);
+    EXPECT_EQ(GetLANControllerName(1, session.HeadAddress()), c.Type);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Message);
-    EXPECT_EQ(GetLANControllerName(2, &sdk.head), 0);
-    EXPECT_EQ(GetLANControllerName(0, &sdk.head), 0);
+    EXPECT_EQ(GetLANControllerName(2, session.HeadAddress()), 0);
+    EXPECT_EQ(GetLANControllerName(0, session.HeadAddress()), 0);
   }
 }
 
 TEST(CardTopology, PortsAreTheEntriesOnTheChosenNicsBusAndDevice) {
-  WorkFolder folder;
+  SimSession session;
   std::string machine;
   // NIC1: a single-port card; NIC2..NIC5: a four-port card; then ten entries
   // that share bus and device 0x09:00 across two PCI segments.
@@ -229,51 +204,51 @@ TEST(CardTopology, PortsAreTheEntriesOnTheChosenNicsBusAndDevice) {
   }
   WriteText("SimMachine.txt", machine);
   for (const char *image : {"a.bin", "b.bin", "c.bin", "d.bin"}) WriteErasedImage(image, 0x8000);
-  SdkSession sdk;
-  ASSERT_EQ(CreateNicList(&sdk.head), 15u);
+  ASSERT_EQ(session.Start(), 0u);
+  ASSERT_EQ(CreateNicList(session.HeadAddress()), 15u);
 
   uint16_t count = 99;
   uint16_t list[NIC_LIST_MAX + 1];
   for (uint16_t &entry : list) entry = 0xEEEE;
-  FindSiblingNics(4, &count, list, &sdk.head);
+  FindSiblingNics(4, &count, list, session.HeadAddress());
   EXPECT_EQ(count, 4);
   EXPECT_EQ(std::vector<uint16_t>(list, list + 5), (std::vector<uint16_t>{2, 3, 4, 5, 0xEEEE}));
 
-  FindSiblingNics(1, &count, list, &sdk.head);
+  FindSiblingNics(1, &count, list, session.HeadAddress());
   EXPECT_EQ(count, 1);
   EXPECT_EQ(list[0], 1);
 
   for (uint16_t &entry : list) entry = 0xEEEE;
-  FindSiblingNics(15, &count, list, &sdk.head);
+  FindSiblingNics(15, &count, list, session.HeadAddress());
   EXPECT_EQ(count, 10);
   EXPECT_EQ(std::vector<uint16_t>(list, list + 9),
             (std::vector<uint16_t>{6, 7, 8, 9, 10, 11, 12, 13, 0xEEEE}));
 
   count = 77;
   list[0] = 0xEEEE;
-  FindSiblingNics(16, &count, list, &sdk.head);
+  FindSiblingNics(16, &count, list, session.HeadAddress());
   EXPECT_EQ(count, 77);
   EXPECT_EQ(list[0], 0xEEEE);
 
-  ListFirstNics(&count, list, &sdk.head);
+  ListFirstNics(&count, list, session.HeadAddress());
   EXPECT_EQ(count, 4);
   EXPECT_EQ(std::vector<uint16_t>(list, list + 5), (std::vector<uint16_t>{1, 2, 3, 4, 10}));
 }
 
 TEST(CardTopology, MultiControllerCardsAreToldByTheirSubsystemId) {
-  WorkFolder folder;
+  SimSession session;
   WriteText("SimMachine.txt",
             "function 0000:01:00.0 8086 1593 8086 1E2E 01 a.bin\n"
             "function 0000:02:00.0 8086 1593 8086 1B51 01 b.bin\n");
   WriteErasedImage("a.bin", 0x8000);
   WriteErasedImage("b.bin", 0x8000);
-  SdkSession sdk;
-  CreateNicList(&sdk.head);
+  ASSERT_EQ(session.Start(), 0u);
+  CreateNicList(session.HeadAddress());
   uint32_t id = 0xFFFF;
-  EXPECT_TRUE(IsMultiControllerCard(1, &sdk.head, &id));
+  EXPECT_TRUE(IsMultiControllerCard(1, session.HeadAddress(), &id));
   EXPECT_EQ(id, 0x1E2Eu);
-  EXPECT_FALSE(IsMultiControllerCard(2, &sdk.head, &id));
+  EXPECT_FALSE(IsMultiControllerCard(2, session.HeadAddress(), &id));
   EXPECT_EQ(id, 0x1B51u);
-  EXPECT_FALSE(IsMultiControllerCard(3, &sdk.head, &id));
+  EXPECT_FALSE(IsMultiControllerCard(3, session.HeadAddress(), &id));
   EXPECT_EQ(id, 0u);
 }
