@@ -263,7 +263,6 @@ int ScanV(const char *input, const char *format, va_list args) {
   va_copy(list, args);
   ScanState state{input, 0, &list};
   int stored = 0;
-  bool anyConversion = false;  // a conversion was attempted on available input
   ScanResult result = kMatched;
   const char *p = format;
   while (*p != 0 && result == kMatched) {
@@ -338,16 +337,15 @@ int ScanV(const char *input, const char *format, va_list args) {
         result = kMismatch;
         continue;
     }
-    if (result != kInputEnd) {
-      anyConversion = true;
-    }
     if (result == kMatched && !spec.suppress) {
       ++stored;
     }
     ++p;
   }
   va_end(list);
-  if (result == kInputEnd && !anyConversion && stored == 0) {
+  // Running out of input with nothing stored is EOF, as the host C library
+  // has it (also after a suppressed conversion).
+  if (result == kInputEnd && stored == 0) {
     return -1;
   }
   return stored;

@@ -11,7 +11,7 @@ namespace quillar_rt {
 // a leading ] and ranges) %n and %%, field widths, '*' suppression and the
 // length modifiers hh, h, l, ll, z. White space in the format matches any run
 // of white space. Returns the number of fields stored, or -1 (EOF) when the
-// input ends before the first conversion.
+// input ends before anything was stored.
 int ScanV(const char *input, const char *format, va_list args);
 
 }  // namespace quillar_rt
