@@ -1,0 +1,325 @@
+// The runtime's file and console streams over a fake firmware: a shell
+// protocol that keeps files in memory and a console that records what it is
+// sent. The constructors run as the entry point runs them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/firmware/startup.h"
+#include "platform/uefi/shell_protocol.h"
+#include "platform/uefi/stream_names.h"
+
+namespace {
+
+// --- fake firmware -------------------------------------------------------
+
+struct FakeFile {
+  std::u16string name;
+  uint64_t position = 0;
+};
+
+std::map<std::u16string, std::vector<unsigned char>> gFiles;
+std::vector<std::u16string> gDirectories;
+std::u16string gConsole;
+int gOpenHandles = 0;
+
+bool IsDirectoryName(const std::u16string &name) {
+  for (const auto &dir : gDirectories) {
+    if (dir == name) return true;
+  }
+  return false;
+}
+
+EFI_STATUS FakeOpenFileByName(const CHAR16 *name, SHELL_FILE_HANDLE *handle, uint64_t mode) {
+  std::u16string key(name);
+  bool exists = gFiles.count(key) != 0 || IsDirectoryName(key);
+  if (!exists) {
+    if ((mode & EFI_FILE_MODE_CREATE) == 0) return EFI_NOT_FOUND;
+    gFiles[key] = {};
+  }
+  *handle = new FakeFile{key, 0};
+  ++gOpenHandles;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS FakeCloseFile(SHELL_FILE_HANDLE handle) {
+  delete static_cast<FakeFile *>(handle);
+  --gOpenHandles;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS FakeDeleteFile(SHELL_FILE_HANDLE handle) {
+  gFiles.erase(static_cast<FakeFile *>(handle)->name);
+  return FakeCloseFile(handle);
+}
+
+EFI_STATUS FakeReadFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
+  FakeFile *file = static_cast<FakeFile *>(handle);
+  const auto &data = gFiles[file->name];
+  UINTN available = file->position < data.size() ? data.size() - file->position : 0;
+  if (*size > available) *size = available;
+  std::memcpy(buffer, data.data() + file->position, *size);
+  file->position += *size;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS FakeWriteFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
+  FakeFile *file = static_cast<FakeFile *>(handle);
+  auto &data = gFiles[file->name];
+  if (data.size() < file->position + *size) data.resize(file->position + *size);
+  std::memcpy(data.data() + file->position, buffer, *size);
+  file->position += *size;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS FakeSetFilePosition(SHELL_FILE_HANDLE handle, uint64_t position) {
+  static_cast<FakeFile *>(handle)->position = position;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS FakeGetFileSize(SHELL_FILE_HANDLE handle, uint64_t *size) {
+  *size = gFiles[static_cast<FakeFile *>(handle)->name].size();
+  return EFI_SUCCESS;
+}
+
+EFI_FILE_INFO *FakeGetFileInfo(SHELL_FILE_HANDLE handle) {
+  auto *info = static_cast<EFI_FILE_INFO *>(std::calloc(1, sizeof(EFI_FILE_INFO)));
+  info->Attribute = IsDirectoryName(static_cast<FakeFile *>(handle)->name) ? EFI_FILE_DIRECTORY : 0;
+  return info;
+}
+
+EFI_STATUS FakeFreePool(void *buffer) {
+  std::free(buffer);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS FakeAllocatePool(uint32_t, UINTN size, void **buffer) {
+  *buffer = std::malloc(size);
+  return EFI_SUCCESS;
+}
+
+EFI_SHELL_PROTOCOL gFakeShell;
+
+EFI_STATUS FakeOpenProtocol(EFI_HANDLE, const EFI_GUID *, void **, EFI_HANDLE, EFI_HANDLE,
+                            uint32_t) {
+  return EFI_UNSUPPORTED;
+}
+
+EFI_STATUS FakeLocateProtocol(const EFI_GUID *guid, void *, void **interface) {
+  static const EFI_GUID kShell = EFI_SHELL_PROTOCOL_GUID;
+  if (std::memcmp(guid, &kShell, sizeof(EFI_GUID)) == 0) {
+    *interface = &gFakeShell;
+    return EFI_SUCCESS;
+  }
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS FakeOutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, const CHAR16 *text) {
+  gConsole += text;
+  return EFI_SUCCESS;
+}
+
+class UefiStreams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gFiles.clear();
+    gDirectories.clear();
+    gConsole.clear();
+    gOpenHandles = 0;
+    gFakeShell = {};
+    gFakeShell.OpenFileByName = FakeOpenFileByName;
+    gFakeShell.CloseFile = FakeCloseFile;
+    gFakeShell.DeleteFile = FakeDeleteFile;
+    gFakeShell.ReadFile = FakeReadFile;
+    gFakeShell.WriteFile = FakeWriteFile;
+    gFakeShell.SetFilePosition = FakeSetFilePosition;
+    gFakeShell.GetFileSize = FakeGetFileSize;
+    gFakeShell.GetFileInfo = FakeGetFileInfo;
+    boot_ = {};
+    boot_.AllocatePool = FakeAllocatePool;
+    boot_.FreePool = FakeFreePool;
+    boot_.OpenProtocol = FakeOpenProtocol;
+    boot_.LocateProtocol = FakeLocateProtocol;
+    conOut_ = {};
+    conOut_.OutputString = FakeOutputString;
+    system_ = {};
+    system_.BootServices = &boot_;
+    system_.RuntimeServices = &runtime_;
+    system_.ConOut = &conOut_;
+    EFI_HANDLE image = &image_;
+    ASSERT_EQ(UefiBootServicesTableLibConstructor(image, &system_), EFI_SUCCESS);
+    ASSERT_EQ(__Cons_construct(image, &system_), EFI_SUCCESS);
+    ASSERT_EQ(ShellLibConstructor(image, &system_), EFI_SUCCESS);
+    ASSERT_EQ(__ctor_DevShell(image, &system_), EFI_SUCCESS);
+    quillar_rt_stdout = quillar_rt_fopen("stdout:", "w");
+    ASSERT_NE(quillar_rt_stdout, nullptr);
+  }
+
+  void TearDown() override {
+    quillar_rt::CloseAllStreams();
+    EXPECT_EQ(gOpenHandles, 0) << "a stream left a shell file open";
+    __dtor_DevShell(&image_, &system_);
+    ShellLibDestructor(&image_, &system_);
+    __Cons_deconstruct(&image_, &system_);
+  }
+
+  static std::string Contents(const char16_t *name) {
+    const auto &data = gFiles[name];
+    return std::string(data.begin(), data.end());
+  }
+
+  int image_ = 0;
+  EFI_BOOT_SERVICES boot_;
+  EFI_RUNTIME_SERVICES runtime_;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL conOut_;
+  EFI_SYSTEM_TABLE system_;
+};
+
+// --- tests ----------------------------------------------------------------
+
+TEST_F(UefiStreams, PrintfReachesTheConsoleAsLatin1WithCrLf) {
+  EXPECT_EQ(quillar_rt_printf("NIC%d\nb\xE9t\n", 3), 9);
+  EXPECT_EQ(gConsole, u"NIC3\r\nb\u00E9t\r\n");
+  // Longer than the console's conversion chunk and the format staging.
+  std::string line(700, 'x');
+  quillar_rt_printf("%s\n", line.c_str());
+  EXPECT_EQ(gConsole.size(), 11u + 700u + 2u);
+}
+
+TEST_F(UefiStreams, WrittenBytesReadBackUnchanged) {
+  QuillarFile *f = quillar_rt_fopen("VPD.bin", "wb");
+  ASSERT_NE(f, nullptr);
+  std::string bytes;
+  for (int i = 0; i < 195; ++i) bytes += static_cast<char>(i * 7);
+  bytes += "\r\n\n\x1A";
+  EXPECT_EQ(quillar_rt_fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  EXPECT_EQ(quillar_rt_fclose(f), 0);
+  EXPECT_EQ(Contents(u"VPD.bin"), bytes);
+
+  f = quillar_rt_fopen("VPD.bin", "rb");
+  ASSERT_NE(f, nullptr);
+  std::string back(bytes.size() + 10, '\0');
+  EXPECT_EQ(quillar_rt_fread(&back[0], 1, back.size(), f), bytes.size());
+  back.resize(bytes.size());
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(quillar_rt_feof(f), 1);
+  quillar_rt_fclose(f);
+}
+
+TEST_F(UefiStreams, WriteModesEmptyTheFileAndReadModesNeedIt) {
+  gFiles[u"VPDInfo.txt"] = std::vector<unsigned char>(5000, 'o');
+  for (const char *mode : {"w", "wt", "wb"}) {
+    QuillarFile *f = quillar_rt_fopen("VPDInfo.txt", mode);
+    ASSERT_NE(f, nullptr) << mode;
+    quillar_rt_fputs("new\n", f);
+    quillar_rt_fclose(f);
+    EXPECT_EQ(Contents(u"VPDInfo.txt"), "new\n") << mode;
+  }
+  for (const char *mode : {"r", "rt", "rb", "r+b"}) {
+    EXPECT_EQ(quillar_rt_fopen("Quillar.cfg", mode), nullptr) << mode;
+  }
+  EXPECT_EQ(gFiles.count(u"Quillar.cfg"), 0u);
+  EXPECT_EQ(quillar_rt_fopen("VPDInfo.txt", "a"), nullptr);
+  EXPECT_EQ(quillar_rt_fopen("VPDInfo.txt", "rx"), nullptr);
+}
+
+TEST_F(UefiStreams, DirectoriesAreRefused) {
+  gDirectories.push_back(u"Quillar.cfg");
+  EXPECT_EQ(quillar_rt_fopen("Quillar.cfg", "r"), nullptr);
+  EXPECT_EQ(quillar_rt_fopen("Quillar.cfg", "w"), nullptr);
+}
+
+TEST_F(UefiStreams, FgetsSplitsLongLinesAndKeepsLineEnds) {
+  std::string text = "VENDOR:8086\r\nDEVICE:1593\n" + std::string(40, 'L') + "\nlast";
+  gFiles[u"Quillar.cfg"] = std::vector<unsigned char>(text.begin(), text.end());
+  QuillarFile *f = quillar_rt_fopen("Quillar.cfg", "r");
+  ASSERT_NE(f, nullptr);
+  char line[16];
+  std::vector<std::string> lines;
+  while (quillar_rt_fgets(line, sizeof(line), f) != nullptr) lines.push_back(line);
+  std::vector<std::string> expected = {"VENDOR:8086\r\n", "DEVICE:1593\n", std::string(15, 'L'),
+                                       std::string(15, 'L'), std::string(10, 'L') + "\n", "last"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(quillar_rt_feof(f), 1);
+  quillar_rt_fclose(f);
+}
+
+TEST_F(UefiStreams, ReadWriteStreamSeeksAcrossBufferBoundaries) {
+  // An NVM image larger than the stream buffer, changed in place with r+b as
+  // the SDK stand-in does: reads, writes and seeks interleaved.
+  std::vector<unsigned char> image(3 * 4096 + 100);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i);
+  gFiles[u"nvm.bin"] = image;
+  QuillarFile *f = quillar_rt_fopen("nvm.bin", "r+b");
+  ASSERT_NE(f, nullptr);
+
+  unsigned char word[2];
+  ASSERT_EQ(quillar_rt_fseek(f, 8190, 0), 0);
+  ASSERT_EQ(quillar_rt_fread(word, 1, 2, f), 2u);
+  EXPECT_EQ(word[0], image[8190]);
+  EXPECT_EQ(quillar_rt_ftell(f), 8192);
+
+  // A write right after a read goes where the read stopped.
+  const unsigned char patch[3] = {0xAA, 0xBB, 0xCC};
+  ASSERT_EQ(quillar_rt_fseek(f, 0, 1), 0);
+  ASSERT_EQ(quillar_rt_fwrite(patch, 1, 3, f), 3u);
+  EXPECT_EQ(quillar_rt_ftell(f), 8195);
+  image[8192] = 0xAA;
+  image[8193] = 0xBB;
+  image[8194] = 0xCC;
+
+  // Reading back through the same stream sees the write before any flush.
+  ASSERT_EQ(quillar_rt_fseek(f, 8191, 0), 0);
+  unsigned char back[4];
+  ASSERT_EQ(quillar_rt_fread(back, 1, 4, f), 4u);
+  EXPECT_EQ(std::memcmp(back, &image[8191], 4), 0);
+
+  ASSERT_EQ(quillar_rt_fseek(f, -10, 2), 0);
+  EXPECT_EQ(quillar_rt_ftell(f), static_cast<long>(image.size() - 10));
+  EXPECT_NE(quillar_rt_fseek(f, -1, 0), 0);
+  EXPECT_EQ(quillar_rt_fclose(f), 0);
+  EXPECT_EQ(gFiles[u"nvm.bin"], image);
+}
+
+TEST_F(UefiStreams, LargeWritesAndFprintfArriveWhole) {
+  QuillarFile *f = quillar_rt_fopen("big.bin", "w+b");
+  ASSERT_NE(f, nullptr);
+  std::string block(10000, 'q');
+  EXPECT_EQ(quillar_rt_fwrite(block.data(), 2, 5000, f), 5000u);
+  EXPECT_EQ(quillar_rt_fprintf(f, "%s - Tag: %s\n", "Serial Number", "SN"), 24);
+  EXPECT_EQ(quillar_rt_fflush(f), 0);
+  EXPECT_EQ(Contents(u"big.bin"), block + "Serial Number - Tag: SN\n");
+  quillar_rt_fclose(f);
+}
+
+TEST_F(UefiStreams, ClosingAllStreamsFlushesFilesLeftOpen) {
+  QuillarFile *f = quillar_rt_fopen("left.txt", "w");
+  ASSERT_NE(f, nullptr);
+  quillar_rt_fputs("pending", f);
+  EXPECT_EQ(Contents(u"left.txt"), "");
+  quillar_rt::CloseAllStreams();
+  EXPECT_EQ(Contents(u"left.txt"), "pending");
+  EXPECT_EQ(quillar_rt_stdout, nullptr);
+  // Printing without a standard output fails instead of crashing.
+  EXPECT_EQ(quillar_rt_printf("x"), -1);
+}
+
+TEST_F(UefiStreams, StreamTableRunsOutCleanly) {
+  std::vector<QuillarFile *> open;
+  for (int i = 0; i < 40; ++i) {
+    QuillarFile *f = quillar_rt_fopen(("f" + std::to_string(i)).c_str(), "w");
+    if (f == nullptr) break;
+    open.push_back(f);
+  }
+  EXPECT_LT(open.size(), 40u);
+  EXPECT_GT(open.size(), 8u);
+  quillar_rt_fclose(open.back());
+  EXPECT_NE(quillar_rt_fopen("again", "w"), nullptr);
+}
+
+}  // namespace
