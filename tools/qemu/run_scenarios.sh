@@ -7,7 +7,7 @@
 # A scenario folder holds the files the tool needs (SimMachine.txt, NVM
 # images, Quillar.cfg, VPDInfo*.txt, ...) and a one-line file `args` with the
 # command line (may be empty). Everything in it except `args` and the
-# expectation files console.txt and status.txt is copied onto a FAT disk,
+# expectations (console.txt, status.txt, the folder expected/) is copied onto a FAT disk,
 # one folder per scenario, next to Quillar.efi at the root. A startup.nsh
 # runs the tool in each folder with its console captured as 8-bit text and
 # the shell's %lasterror% saved, then powers the machine off.
@@ -122,7 +122,7 @@ for dir in "$@"; do
   for f in "$dir"/* "$dir"/.[!.]*; do
     [ -e "$f" ] || continue
     case $(basename "$f") in
-      args | console.txt | status.txt) continue ;;
+      args | console.txt | status.txt | expected) continue ;;
     esac
     mcopy -s -i "$DISK" "$f" "::/$name/"
   done
