@@ -15,8 +15,10 @@
 # Afterwards every scenario folder is copied back to <results-dir>/<name>/
 # with the files the tool left there, plus
 #   console.txt  the console output, 8-bit text with LF line ends
-#   status.txt   the image status: decimal for small values ("0", "3"),
-#                0x-prefixed hex for error statuses
+#   status.txt   the image status as the shell's %lasterror% reports it, in
+#                decimal ("0", "3"). The shell drops the top bit of an error
+#                status: EFI_ABORTED shows as 21, EFI_INVALID_PARAMETER as 2.
+#                (A value that still has it would be written in 0x hex.)
 # and <results-dir>/qemu.log holds the firmware's serial console.
 #
 # Fails (non-zero) when a tool is missing, QEMU times out or fails, or a
@@ -107,6 +109,7 @@ NSH=$WORK/startup.nsh
     echo "echo QUILLAR-HARNESS: running $name"
     echo "fs0:\\Quillar.efi $args >a quillar_console.raw"
     echo "echo %lasterror% >a quillar_status.raw"
+    echo "echo QUILLAR-HARNESS: $name status %lasterror%"
   done
   echo "cd fs0:\\"
   echo "echo QUILLAR-HARNESS: done"
