@@ -13,8 +13,10 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 EFI=${1:-$ROOT/build-uefi/Quillar.efi}
 RESULTS=${2:-}
+TEMPORARY=0
 if [ -z "$RESULTS" ]; then
   RESULTS=$(mktemp -d)
+  TEMPORARY=1
 fi
 
 SCENARIOS=()
@@ -50,4 +52,5 @@ if [ $failed -ne 0 ]; then
   echo "check_smoke: FAILED (results in $RESULTS)" >&2
   exit 1
 fi
+[ $TEMPORARY -eq 0 ] || rm -rf "$RESULTS"
 echo "check_smoke: ${#SCENARIOS[@]} scenario(s) passed"
