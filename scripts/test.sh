@@ -8,3 +8,7 @@ cd "$root"
 bash scripts/setup.sh
 bash scripts/build.sh
 ctest --test-dir build/host --output-on-failure -j"$(nproc)"
+
+# The UEFI image, and the tool in the UEFI shell under QEMU and OVMF.
+bash uefi/build.sh build/uefi
+bash tools/qemu/check_smoke.sh build/uefi/Quillar.efi build/qemu-smoke
