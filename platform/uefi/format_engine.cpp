@@ -2,13 +2,13 @@
 // spec and then produced as prefix, zero padding, digits and space padding.
 #include "platform/uefi/format_engine.h"
 
+
 #include <stdint.h>
+
+#include "platform/uefi/length_modifier.h"
 
 namespace quillar_rt {
 namespace {
-
-enum LengthModifier { kLengthNone, kLengthChar, kLengthShort, kLengthLong, kLengthLongLong,
-                      kLengthSize };
 
 struct ConversionSpec {
   bool leftAlign = false;
@@ -105,24 +105,7 @@ const char *ParseSpec(const char *p, ConversionSpec *spec, va_list *args) {
       }
     }
   }
-  if (*p == 'h') {
-    ++p;
-    spec->length = kLengthShort;
-    if (*p == 'h') {
-      ++p;
-      spec->length = kLengthChar;
-    }
-  } else if (*p == 'l') {
-    ++p;
-    spec->length = kLengthLong;
-    if (*p == 'l') {
-      ++p;
-      spec->length = kLengthLongLong;
-    }
-  } else if (*p == 'z') {
-    ++p;
-    spec->length = kLengthSize;
-  }
+  p = ReadLengthModifier(p, &spec->length);
   if (*p == 0) {
     return nullptr;
   }

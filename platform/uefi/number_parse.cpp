@@ -2,16 +2,8 @@
 #include "platform/uefi/number_parse.h"
 
 namespace quillar_rt {
-namespace {
 
-struct ParsedNumber {
-  unsigned long long magnitude;  // saturated at the largest unsigned long long
-  bool negative;
-  bool overflow;                  // the digits did not fit in unsigned long long
-  const char *end;                // first byte not used; the start when no digits
-};
-
-ParsedNumber Parse(const char *text, int base) {
+ParsedNumber ParseNumber(const char *text, int base) {
   ParsedNumber result{0, false, false, text};
   if (base < 0 || base == 1 || base > 36) {
     return result;
@@ -51,8 +43,6 @@ ParsedNumber Parse(const char *text, int base) {
   return result;
 }
 
-}  // namespace
-
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -71,7 +61,7 @@ int DigitValue(char c) {
 }
 
 long ParseLong(const char *text, char **end, int base) {
-  ParsedNumber number = Parse(text, base);
+  ParsedNumber number = ParseNumber(text, base);
   if (end != nullptr) {
     *end = const_cast<char *>(number.end);
   }
@@ -89,7 +79,7 @@ long ParseLong(const char *text, char **end, int base) {
 }
 
 unsigned long ParseUnsignedLong(const char *text, char **end, int base) {
-  ParsedNumber number = Parse(text, base);
+  ParsedNumber number = ParseNumber(text, base);
   if (end != nullptr) {
     *end = const_cast<char *>(number.end);
   }

@@ -2,15 +2,14 @@
 // cannot match stops the scan with what has been stored so far.
 #include "platform/uefi/scan_engine.h"
 
+
 #include <stddef.h>
 
+#include "platform/uefi/length_modifier.h"
 #include "platform/uefi/number_parse.h"
 
 namespace quillar_rt {
 namespace {
-
-enum LengthModifier { kLengthNone, kLengthChar, kLengthShort, kLengthLong, kLengthLongLong,
-                      kLengthSize };
 
 // What became of one conversion: it matched, the input had ended, or the
 // input did not fit the conversion.
@@ -39,31 +38,12 @@ struct ScanState {
 // Parses sign, base prefix and digits at the start of `field`; returns the
 // bytes used, 0 when there is no digit.
 size_t ParseIntegerField(const char *field, int base, unsigned long long *value) {
-  const char *p = field;
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = (*p == '-');
-    ++p;
-  }
-  if ((base == 0 || base == 16) && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
-      DigitValue(p[2]) >= 0 && DigitValue(p[2]) < 16) {
-    p += 2;
-    base = 16;
-  } else if (base == 0) {
-    base = (p[0] == '0') ? 8 : 10;
-  }
-  const char *digits = p;
-  unsigned long long magnitude = 0;
-  while (DigitValue(*p) >= 0 && DigitValue(*p) < base) {
-    magnitude = magnitude * static_cast<unsigned long long>(base) +
-                static_cast<unsigned long long>(DigitValue(*p));
-    ++p;
-  }
-  if (p == digits) {
+  const ParsedNumber number = ParseNumber(field, base);
+  if (number.end == field) {
     return 0;
   }
-  *value = negative ? 0ULL - magnitude : magnitude;
-  return static_cast<size_t>(p - field);
+  *value = number.negative ? 0ULL - number.magnitude : number.magnitude;
+  return static_cast<size_t>(number.end - field);
 }
 
 void StoreInteger(LengthModifier length, unsigned long long value, va_list *args) {
@@ -234,24 +214,7 @@ const char *ParseSpec(const char *p, ConversionSpec *spec) {
     spec->width = spec->width * 10 + (*p - '0');
     ++p;
   }
-  if (*p == 'h') {
-    ++p;
-    spec->length = kLengthShort;
-    if (*p == 'h') {
-      ++p;
-      spec->length = kLengthChar;
-    }
-  } else if (*p == 'l') {
-    ++p;
-    spec->length = kLengthLong;
-    if (*p == 'l') {
-      ++p;
-      spec->length = kLengthLongLong;
-    }
-  } else if (*p == 'z') {
-    ++p;
-    spec->length = kLengthSize;
-  }
+  p = ReadLengthModifier(p, &spec->length);
   spec->conversion = *p;
   return p;
 }
