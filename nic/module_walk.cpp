@@ -7,8 +7,8 @@
 
 namespace {
 
-// The area copy: static rather than on the stack, whose size the firmware
-// keeps small (24 KB here). It lives for one call; every call clears it.
+// The area copy (24 KB): static rather than on the stack, which the firmware
+// keeps small. It serves one call at a time; every call clears it.
 uint16_t gModuleArea[kModuleAreaWords];
 
 }  // namespace
