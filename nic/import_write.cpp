@@ -142,7 +142,11 @@ void ImportAndWriteVpd(WorkerState *state) {
   state->Built = true;
 
   ReadVersionAndMacs(state);
-  EnableVpdForController(state->Handle, state->Type);
+  // Without a VPD area nothing is written: not the record, and not the
+  // VPD-enable word either, which no checksum update would then commit.
+  if (!state->NoVpdArea) {
+    EnableVpdForController(state->Handle, state->Type);
+  }
   if (state->MultiController) {
     GatherFurtherPorts(state);
   }

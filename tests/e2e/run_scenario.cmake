@@ -1,0 +1,61 @@
+# Runs one end-to-end scenario with the host program and judges it.
+#   cmake -DNAME=.. -DMAKE_SCENARIOS=.. -DCHECK_SCENARIO=.. -DQUILLAR=..
+#         -DWORK=<scratch dir> -DGOLDEN=<golden dir> -P run_scenario.cmake
+# UPDATE_GOLDEN=1 in the environment makes the checker rewrite the goldens.
+cmake_minimum_required(VERSION 3.16)
+
+set(generated ${WORK}/generated/${NAME})
+set(run ${WORK}/run/${NAME})
+set(readback ${WORK}/readback/${NAME})
+
+execute_process(COMMAND ${MAKE_SCENARIOS} ${WORK}/generated ${NAME} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "could not generate scenario ${NAME}")
+endif()
+
+# Runs the program in a fresh copy of a folder: console.txt and status.txt
+# go into the folder, as the UEFI harness leaves them.
+function(run_quillar from dir args)
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY ${from}/ DESTINATION ${dir} PATTERN expect EXCLUDE)
+  separate_arguments(argv UNIX_COMMAND "${args}")
+  execute_process(COMMAND ${QUILLAR} ${argv}
+    WORKING_DIRECTORY ${dir}
+    OUTPUT_FILE ${dir}/console.txt
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE status)
+  if(NOT status MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "quillar did not run in ${dir}: ${status}")
+  endif()
+  file(WRITE ${dir}/status.txt "${status}\n")
+  if(NOT errors STREQUAL "")
+    message(FATAL_ERROR "quillar wrote to stderr in ${dir}:\n${errors}")
+  endif()
+endfunction()
+
+file(STRINGS ${generated}/args args LIMIT_COUNT 1)
+if(NOT args)
+  set(args "")
+endif()
+run_quillar(${generated} ${run} "${args}")
+
+execute_process(COMMAND ${CHECK_SCENARIO} ${generated} ${run} ${GOLDEN} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "scenario ${NAME} failed (run folder ${run})")
+endif()
+
+# "/I /D" scenarios: a later "/D" on the written NVM shows the same fields.
+if(EXISTS ${generated}/expect/readback)
+  file(REMOVE_RECURSE ${readback})
+  file(MAKE_DIRECTORY ${readback})
+  file(COPY ${run}/ DESTINATION ${readback})
+  file(REMOVE ${readback}/console.txt ${readback}/status.txt)
+  run_quillar(${readback} ${readback}.tmp "/D")
+  file(REMOVE_RECURSE ${readback})
+  file(RENAME ${readback}.tmp ${readback})
+  execute_process(COMMAND ${CHECK_SCENARIO} --readback ${run} ${readback} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "scenario ${NAME}: the record does not read back (folder ${readback})")
+  endif()
+endif()
