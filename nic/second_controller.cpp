@@ -100,7 +100,12 @@ void WriteSecondControllerVpd(WorkerState *state) {
     printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
     return;
   }
-  NalUpdateEepromChecksum(handle);
+  // A failed update leaves the second record uncommitted; it is reported
+  // like the first controller's, so the "Updated" line never stands alone.
+  const NAL_STATUS checksum = NalUpdateEepromChecksum(handle);
+  if (checksum != NAL_SUCCESS) {
+    printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
+  }
   if (state->LanCount == 1) {
     printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(index));
   } else {

@@ -66,9 +66,16 @@ void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_
   // NVM names no VPD area has none.
   if (controllerType == CONTROLLER_X550) {
     uint16_t pointer = static_cast<uint16_t>(state.VpdArea);
-    NalReadEeprom16(state.Handle, kX550VpdPointerWord, &pointer);
+    const NAL_STATUS pointerStatus = NalReadEeprom16(state.Handle, kX550VpdPointerWord, &pointer);
     state.VpdArea = pointer;
     state.NoVpdArea = state.Handle != nullptr && state.VpdArea == 0;
+    // An open adapter whose pointer word cannot be read has no known VPD
+    // area: the fixed fallback offset may hold other data of this NVM, so
+    // the record is neither written nor read there.
+    if (state.Handle != nullptr && pointerStatus != NAL_SUCCESS) {
+      printf("Read VPD pointer FAILED. Error : %s\n", NalGetStatusCodeDescription(pointerStatus));
+      state.NoVpdArea = true;
+    }
   } else if (controllerType == CONTROLLER_E810 || controllerType == CONTROLLER_E830 ||
              controllerType == CONTROLLER_E610) {
     if (state.Handle != nullptr) {
