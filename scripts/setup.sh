@@ -5,7 +5,7 @@
 # not installed again.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev clang lld llvm python3 qemu-system-x86 ovmf mtools)
+packages=(cmake make g++ libgtest-dev clang lld llvm python3 qemu-system-x86 ovmf mtools libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
