@@ -21,8 +21,17 @@ CUDL_ADAPTER_NODE *OpenListAdapter(WorkerState *state, uint32_t index, NAL_STATU
 }
 
 NAL_ADAPTER_HANDLE OpenListAdapterHandle(WorkerState *state, uint32_t index) {
-  CUDL_ADAPTER_NODE *node = OpenListAdapter(state, index, nullptr);
-  return node == nullptr ? nullptr : CudlGetAdapterHandle(node);
+  NAL_STATUS status = NAL_SUCCESS;
+  CUDL_ADAPTER_NODE *node = OpenListAdapter(state, index, &status);
+  if (node == nullptr) {
+    return nullptr;
+  }
+  // A further port that cannot be opened leaves its MAC slots empty in the
+  // record; say so rather than let the update look complete.
+  if (status != NAL_SUCCESS) {
+    printf("CUDL Status error : %s.\n", NalGetStatusCodeDescription(status));
+  }
+  return CudlGetAdapterHandle(node);
 }
 
 void UseFileName(WorkerState *state, const char *name) {

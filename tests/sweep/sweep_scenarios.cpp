@@ -1,10 +1,10 @@
 #include "tests/sweep/sweep_scenarios.h"
 
-#include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "platform/sdk_sim/sim_families.h"
 #include "tools/fixtures/nvm_fixture.h"
+#include "tools/fixtures/scenario.h"
 #include "tools/fixtures/sim_machine.h"
 
 namespace quillar_sweep {
@@ -15,28 +15,6 @@ using quillar_fixture::FixtureOptions;
 
 const uint32_t kChecksumWord = 0x3F;
 const uint32_t kRecordWords = 97;
-
-void WriteText(const fs::path &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string ConfigFor(const FixtureOptions &options) {
-  const uint16_t subsystem = options.subsystemId != 0
-                                 ? options.subsystemId
-                                 : quillar_fixture::DefaultSubsystemId(options.designation);
-  char text[120];
-  std::snprintf(text, sizeof(text), "VENDOR:8086\nDEVICE:%04X\nSUBVENDOR:8086\nSUBDEVICE:%04X\n",
-                quillar_fixture::DeviceIdOf(options.designation), subsystem);
-  return text;
-}
-
-std::string InfoFile(const std::string &partNumber, const std::string &serial) {
-  return "ID                                 : Corvantyne Network Adapter\n"
-         "Part Number       - Tag: PN  String: " + partNumber + "\n"
-         "PCB Version       - Tag: V1  String: B02\n"
-         "Serial Number     - Tag: SN  String: " + serial + " \n";
-}
 
 ImageRule RuleFor(const FixtureOptions &options, const std::string &file) {
   ImageRule rule;
@@ -52,49 +30,30 @@ ImageRule RuleFor(const FixtureOptions &options, const std::string &file) {
   return rule;
 }
 
-SweepScenario Make(const fs::path &root, const std::string &name, const std::string &args,
-                   FixtureOptions options, bool secondController) {
-  SweepScenario scenario;
-  scenario.name = name;
-  scenario.args = {args};
-  scenario.dir = root / name;
-  fs::create_directories(scenario.dir);
-  if (args == "/D") {
-    options.vpdRecord = quillar_fixture::RecordNvmWords(
-        quillar_fixture::SampleRecordBytes(quillar_fixture::SampleRecord{}));
-  }
-  quillar_fixture::SimMachine machine =
-      quillar_fixture::WriteDesignationScenario(scenario.dir.string(), options);
-  scenario.images.push_back(RuleFor(options, quillar_fixture::ImageFileName(options.designation)));
-  if (secondController) {
-    FixtureOptions second = options;
-    second.macBase = options.macBase + 0x100;
-    quillar_fixture::AddController(scenario.dir.string(), machine, second);
-    scenario.images.push_back(RuleFor(second, quillar_fixture::ImageFileName(options.designation, 2)));
-    WriteText(scenario.dir / "VPDInfo2.txt", InfoFile("K99999-002", "SN900002"));
-  }
-  WriteText(scenario.dir / "Quillar.cfg", ConfigFor(options));
-  WriteText(scenario.dir / "VPDInfo.txt", InfoFile("K12345-001", "SN000123"));
-  return scenario;
-}
-
 }  // namespace
 
 std::vector<SweepScenario> MakeSweepScenarios(const fs::path &root) {
   std::vector<SweepScenario> scenarios;
-  for (const SimFamily &family : kSimFamilies) {
-    FixtureOptions options;
-    options.designation = family.Designation;
-    for (const char *args : {"/I", "/D"}) {
-      const std::string name = std::string(family.Designation) + (args[1] == 'I' ? "-import" : "-dump");
-      scenarios.push_back(Make(root, name, args, options, false));
+  for (const quillar_fixture::Scenario &e2e : quillar_fixture::AllScenarios()) {
+    // Runs that touch the NVM, on a machine without faults of its own.
+    const bool acts = e2e.args.find("/I") != std::string::npos ||
+                      e2e.args.find("/D") != std::string::npos;
+    if (!acts || !e2e.machine.faults.empty() || !e2e.machine.callFaults.empty() ||
+        e2e.vpdInfoIsDirectory) {
+      continue;
     }
+    SweepScenario scenario;
+    scenario.name = e2e.name;
+    std::istringstream words(e2e.args);
+    for (std::string word; words >> word;) scenario.args.push_back(word);
+    scenario.dir = root / e2e.name;
+    quillar_fixture::WriteScenario(e2e, scenario.dir.string());
+    fs::remove_all(scenario.dir / "expect");  // the checker's, not needed here
+    for (const quillar_fixture::ScenarioImage &image : e2e.images) {
+      scenario.images.push_back(RuleFor(image.options, image.file));
+    }
+    scenarios.push_back(scenario);
   }
-  FixtureOptions twoControllers;
-  twoControllers.designation = "E810";
-  twoControllers.subsystemId = 0x1D91;
-  scenarios.push_back(Make(root, "E810-two-controllers-import", "/I", twoControllers, true));
-  scenarios.push_back(Make(root, "E810-two-controllers-dump", "/D", twoControllers, true));
   return scenarios;
 }
 

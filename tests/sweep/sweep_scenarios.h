@@ -1,6 +1,7 @@
-// The runs that the single-fault sweep works through: for every controller
-// family an import ("/I") and a dump ("/D") of a one-card machine, and the
-// two-controller card (subsystem ID 0x1D91) with both.
+// The runs that the single-fault sweep works through: every end-to-end
+// scenario that imports ("/I") or dumps ("/D") on a machine without faults
+// of its own (every controller family, the multi-controller and
+// two-controller cards).
 #ifndef QUILLAR_TESTS_SWEEP_SWEEP_SCENARIOS_H
 #define QUILLAR_TESTS_SWEEP_SWEEP_SCENARIOS_H
 
