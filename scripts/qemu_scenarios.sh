@@ -11,7 +11,8 @@
 # Builds what it needs (scripts/build.sh for the scenario generator and
 # checker, uefi/build.sh for Quillar.efi), works in build/qemu-scenarios and
 # exits non-zero when anything fails. QUILLAR_HOST_BUILD names an already
-# built host build folder instead; QUILLAR_QEMU_WORK another work folder.
+# built host build folder instead, QUILLAR_UEFI_IMAGE an already built
+# Quillar.efi, QUILLAR_QEMU_WORK another work folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -23,8 +24,12 @@ else
   host=build/host
 fi
 work=${QUILLAR_QEMU_WORK:-build/qemu-scenarios}
-sh uefi/build.sh "$work/uefi" >/dev/null
-efi=$work/uefi/Quillar.efi
+if [ -n "${QUILLAR_UEFI_IMAGE:-}" ]; then
+  efi=$QUILLAR_UEFI_IMAGE
+else
+  sh uefi/build.sh "$work/uefi" >/dev/null
+  efi=$work/uefi/Quillar.efi
+fi
 
 if [ $# -gt 0 ]; then
   names=("$@")
