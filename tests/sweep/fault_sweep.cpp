@@ -1,8 +1,9 @@
 // The single-fault sweep: every end-to-end run of "/I" and "/D" is made once
 // cleanly to learn how many status-returning SDK calls it makes, then once
 // for each k with the k-th of those calls failing ("fault-call k" in the
-// simulated machine). Each run happens in a forked child (a crash or a
+// simulated machine). Each run happens in a child process (a crash or a
 // sanitizer abort ends only that run) in a fresh copy of the scenario folder.
+// The child is this program again, started with --run-in.
 //
 // After each faulted run the sweep checks:
 //  - the run ended normally with main's exit status (0);
@@ -86,29 +87,37 @@ struct RunResult {
   std::map<std::string, std::string> files;  // images and the tool's output files
 };
 
-// Runs the tool in a forked child in `runDir` with the scenario's command line.
+// The child's side of a run (the sweep started with --run-in): the tool on
+// the simulated firmware in `runDir`, its console in console.txt, stderr in
+// errors.txt, the SDK calls in trace.bin; exits with main's status.
+int RunChild(const char *runDir, int argc, char **argv) {
+  if (chdir(runDir) != 0) return 120;
+  if (freopen("console.txt", "w", stdout) == nullptr) return 121;
+  const int errors = open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (errors < 0 || dup2(errors, 2) < 0) return 122;
+  ClearTrace();
+  const EFI_STATUS status = RunOnSimulatedFirmware(SimFirmwareDefaults(), argc, argv);
+  fflush(stdout);
+  SaveTrace("trace.bin");
+  return EFI_ERROR(status) ? 100 : static_cast<int>(status & 0xFF);
+}
+
+// Runs the tool in a child process in `runDir` with the scenario's command
+// line. The child is this program started afresh (fork, then exec at once):
+// a crash or a sanitizer abort ends only that run, and no lock of the
+// sweep's threads is inherited.
 RunResult RunTool(const fs::path &runDir, const std::vector<std::string> &args,
                   const std::vector<std::string> &outputFiles) {
   RunResult result;
-  fflush(stdout);
-  fflush(stderr);
+  std::vector<std::string> storage = {"fault_sweep", "--run-in", runDir.string(), "quillar"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (auto &arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    if (chdir(runDir.c_str()) != 0) _exit(120);
-    if (freopen("console.txt", "w", stdout) == nullptr) _exit(121);
-    const int errors = open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (errors < 0 || dup2(errors, 2) < 0) _exit(122);
-    std::vector<std::string> storage = {"quillar"};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &arg : storage) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ClearTrace();
-    const EFI_STATUS status =
-        RunOnSimulatedFirmware(SimFirmwareDefaults(), static_cast<int>(storage.size()), argv.data());
-    fflush(stdout);
-    SaveTrace("trace.bin");
-    _exit(EFI_ERROR(status) ? 100 : static_cast<int>(status & 0xFF));
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -313,6 +322,9 @@ ScenarioSummary SweepOne(const SweepScenario &scenario, const fs::path &base) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--run-in") == 0) {
+    return RunChild(argv[2], argc - 3, argv + 3);
+  }
   std::string only;
   bool list = false;
   unsigned jobs = std::max(2u, std::thread::hardware_concurrency());
