@@ -123,10 +123,14 @@ void GatherFurtherPorts(WorkerState *state) {
   }
 }
 
-// The last port of the record's range; the NIC list holds at most eight.
+// The last port of the record's range: the NIC-list entry at position LAN
+// count. The list holds at most eight entries, and a count that a card's
+// subsystem ID sets can exceed the ports found; the last entry filled stands
+// for them.
 uint16_t LastListedNic(const WorkerState *state) {
   uint16_t position = state->LanCount;
   if (position > NIC_LIST_MAX) position = NIC_LIST_MAX;
+  while (position > 1 && state->NicList[position - 1] == 0) --position;
   if (position == 0) position = 1;
   return state->NicList[position - 1];
 }
@@ -167,7 +171,12 @@ void ImportAndWriteVpd(WorkerState *state) {
     } else {
       const NAL_STATUS checksum = NalUpdateEepromChecksum(state->Handle);
       printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
-      if (state->LanCount == 1) {
+      // Without a checksum update the written words are not a consistent,
+      // committed record, so the update is not reported as done.
+      if (checksum != NAL_SUCCESS) {
+        printf("Error: the new VPD structure of NIC%d is not committed to the NVM.\n",
+               static_cast<int>(state->Nic));
+      } else if (state->LanCount == 1) {
         printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(state->Nic));
       } else {
         state->Texts.PartNumber[VPD_PART_NUMBER_SIZE - 1] = '\0';

@@ -100,11 +100,14 @@ void WriteSecondControllerVpd(WorkerState *state) {
     printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
     return;
   }
-  // A failed update leaves the second record uncommitted; it is reported
-  // like the first controller's, so the "Updated" line never stands alone.
+  // A failed update leaves the second record uncommitted; it is reported,
+  // and the update is not called done.
   const NAL_STATUS checksum = NalUpdateEepromChecksum(handle);
   if (checksum != NAL_SUCCESS) {
     printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
+    printf("Error: the new VPD structure of NIC%d is not committed to the NVM.\n",
+           static_cast<int>(index + 1));
+    return;
   }
   if (state->LanCount == 1) {
     printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(index));
