@@ -59,7 +59,7 @@ size_t BoundedLength(const char *text, int limit) {
   return length;
 }
 
-// Reads flags, width, precision and length; returns the byte after the spec,
+// Reads flags, width, precision and length; returns the byte after the conversion,
 // or null when the format ends inside it.
 const char *ParseSpec(const char *p, ConversionSpec *spec, va_list *args) {
   for (;; ++p) {
