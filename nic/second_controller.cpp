@@ -133,5 +133,7 @@ void DumpSecondControllerVpd(WorkerState *state) {
     ReadEEpromBuffer(handle, state->VpdArea, VPD_NVM_WORDS, state->Record.Words);
   }
   UseFileName(state, VpdInfo2FileName());
-  DumpVpd(&state->Record.Image, state->FileName);
+  if (!DumpVpd(&state->Record.Image, state->FileName)) {
+    ReportDumpNotSaved(state->FileName);
+  }
 }

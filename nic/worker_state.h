@@ -86,6 +86,10 @@ void ImportAndWriteVpd(WorkerState *state);
 // controller's where the card has one.
 void DumpStoredVpd(WorkerState *state);
 
+// Says that a dump's information file could not be created, so that it is
+// never taken for saved.
+void ReportDumpNotSaved(const char *fileName);
+
 // Whether the card carries a second controller with a record of its own.
 bool HasSecondController(const WorkerState *state);
 
