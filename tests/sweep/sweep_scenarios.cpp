@@ -39,7 +39,7 @@ std::vector<SweepScenario> MakeSweepScenarios(const fs::path &root) {
     const bool acts = e2e.args.find("/I") != std::string::npos ||
                       e2e.args.find("/D") != std::string::npos;
     if (!acts || !e2e.machine.faults.empty() || !e2e.machine.callFaults.empty() ||
-        e2e.vpdInfoIsDirectory) {
+        e2e.vpdInfoIsDirectory || e2e.vpdInfo2IsDirectory) {
       continue;
     }
     SweepScenario scenario;
