@@ -1,6 +1,6 @@
 // The controller families that the SDK stand-in simulates: the PCI device ID
 // and product name of each supported designation, and how the family's NVM
-// behaves (size, run write, write staging, checksum through firmware).
+// behaves (size, run write, write staging).
 #ifndef QUILLAR_PLATFORM_SDK_SIM_SIM_FAMILIES_H
 #define QUILLAR_PLATFORM_SDK_SIM_SIM_FAMILIES_H
 
@@ -15,7 +15,6 @@ typedef struct {
   uint32_t NvmWords;         // size of the NVM (shadow RAM) in 16-bit words
   bool HasRunWrite;          // NalWriteEepromBuffer exists for the family
   bool StagesWrites;         // writes wait in shadow RAM until a checksum update commits them
-  bool FirmwareChecksum;     // the checksum update goes through the firmware (E-series)
 } SimFamily;
 
 #define SIM_FAMILY_COUNT 12
