@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/unit/tool_run_support.h"
 #include "vpd/vpd_dump.h"
 #include "vpd/vpd_record.h"
 
@@ -17,15 +18,6 @@ namespace {
 
 class VpdDumpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    strcpy(dir_, "/tmp/vpd_dump_XXXXXX");
-    ASSERT_NE(mkdtemp(dir_), nullptr);
-    path_ = std::string(dir_) + "/VPDInfo.txt";
-  }
-  void TearDown() override {
-    unlink(path_.c_str());
-    rmdir(dir_);
-  }
   std::string ReadFile() const {
     std::ifstream in(path_, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -42,8 +34,10 @@ class VpdDumpTest : public ::testing::Test {
     return ReadFile();
   }
 
-  char dir_[64];
-  std::string path_;
+  // A fresh folder per test, removed with everything in it.
+  quillar_test::WorkFolder folder_;
+  const std::string dir_ = folder_.Path();
+  const std::string path_ = dir_ + "/VPDInfo.txt";
 };
 
 VpdImage ExampleRecord() {

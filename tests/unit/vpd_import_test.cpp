@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/tool_run_support.h"
 #include "vpd/vpd_dump.h"
 #include "vpd/vpd_import.h"
 #include "vpd/vpd_record.h"
@@ -52,15 +53,6 @@ void SetField(char (&field)[N], const std::string &text) {
 
 class VpdImportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    strcpy(dir_, "/tmp/vpd_import_XXXXXX");
-    ASSERT_NE(mkdtemp(dir_), nullptr);
-    path_ = std::string(dir_) + "/VPDInfo.txt";
-  }
-  void TearDown() override {
-    unlink(path_.c_str());
-    rmdir(dir_);
-  }
   void WriteFile(const std::string &content) {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     out << content;
@@ -83,8 +75,10 @@ class VpdImportTest : public ::testing::Test {
     return result;
   }
 
-  char dir_[64];
-  std::string path_;
+  // A fresh folder per test, removed with everything in it.
+  quillar_test::WorkFolder folder_;
+  const std::string dir_ = folder_.Path();
+  const std::string path_ = dir_ + "/VPDInfo.txt";
   std::string output_;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/tool_run_support.h"
 #include "vpd/vpd_layout.h"
 #include "vpd/vpd_record.h"
 
@@ -305,9 +306,9 @@ TEST(VpdCopyPadded, FillsExactlyTheField) {
 // The image file gets the 195 bytes unchanged, replacing an older file; a
 // name that cannot be created is passed over silently.
 TEST(VpdSaveBinary, WritesRecordBytesUnchanged) {
-  char dir[] = "/tmp/vpd_record_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string path = std::string(dir) + "/VPD.bin";
+  quillar_test::WorkFolder folder;
+  const std::string dir = folder.Path();
+  std::string path = dir + "/VPD.bin";
   {
     std::ofstream old(path, std::ios::binary);
     old << std::string(1000, 'x');
@@ -326,9 +327,6 @@ TEST(VpdSaveBinary, WritesRecordBytesUnchanged) {
   SaveVpdBinary(&r, missing.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_NE(access(missing.c_str(), F_OK), 0);
-
-  unlink(path.c_str());
-  rmdir(dir);
 }
 
 }  // namespace
