@@ -101,22 +101,22 @@ uint32_t findNICfromQuillarfile(uint32_t *nicNumber, CUDL_ADAPTER_NODE **listHea
 uint32_t GetSubDevIDfromNIC(uint32_t nicNumber, uint32_t *subsystemId,
                             CUDL_ADAPTER_NODE **listHead) {
   const uint32_t count = CudlCountAdapters(*listHead);
-  // One record serves the whole walk; a NIC whose identity cannot be read
-  // reports what the last readable one left, or 0 for the first.
-  NAL_VENDOR_INFO identity;
-  memset(&identity, 0, sizeof(identity));
   for (uint32_t index = 0; index < count; ++index) {
     CUDL_ADAPTER_NODE *node = CudlGetAdapterByIndex(*listHead, index);
     NAL_STATUS status = CudlInitializeAdapterByNode(CUDL_INIT_FLAGS_READ_MAC, node);
     if (status != NAL_SUCCESS) {
       printf("GetSubDevIDfromNIC. Error : %s\n", NalGetStatusCodeDescription(status));
     }
+    NAL_VENDOR_INFO identity;
+    memset(&identity, 0, sizeof(identity));
     status = NalGetVendorInformation(CudlGetAdapterHandle(node), &identity);
     if (status != NAL_SUCCESS) {
       printf("GetSubDevIDfromNIC. Error : %s\n", NalGetStatusCodeDescription(status));
     }
     if (index + 1 == nicNumber) {
-      *subsystemId = identity.SubDeviceId;
+      // A NIC whose own identity cannot be read has no known subsystem ID:
+      // it must never pass for the card of the NIC read before it.
+      *subsystemId = status == NAL_SUCCESS ? identity.SubDeviceId : 0;
       return 0;
     }
   }

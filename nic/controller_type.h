@@ -1,4 +1,5 @@
-// Controller type of the chosen NIC and the topology of its card.
+// Controller type of the chosen NIC and whether its card carries further
+// controllers.
 #ifndef QUILLAR_NIC_CONTROLLER_TYPE_H
 #define QUILLAR_NIC_CONTROLLER_TYPE_H
 
@@ -21,9 +22,6 @@ enum ControllerType : int32_t {
   CONTROLLER_E610 = 10,
 };
 
-// The most NIC numbers that a card's port list holds.
-#define NIC_LIST_MAX 8
-
 // The controller type of NICn from the SDK's product name; 0 when the list
 // is empty, n is outside it, or the name carries no supported designation.
 int32_t GetLANControllerName(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead);
@@ -32,19 +30,5 @@ int32_t GetLANControllerName(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead);
 // subsystem ID found (0 when NICn is not in the list) goes to *subsystemId.
 bool IsMultiControllerCard(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead,
                            uint32_t *subsystemId);
-
-// The ports of NICn's card: the list entries on its PCI bus and device. The
-// count is not capped; the list receives at most NIC_LIST_MAX numbers.
-// Writes nothing when NICn is not in the list. Always returns 0.
-uint32_t FindSiblingNics(uint16_t nicNumber, uint16_t *portCount, uint16_t *nicList,
-                         CUDL_ADAPTER_NODE **listHead);
-
-// Number of list entries on the given bus and device; records the first
-// NIC_LIST_MAX of their NIC numbers.
-uint32_t FindNicsOnDevice(uint32_t bus, uint32_t device, uint16_t *nicList,
-                          CUDL_ADAPTER_NODE **listHead);
-
-// The first four NICs of the whole list: count min(n, 4), list 1, 2, ...
-uint32_t ListFirstNics(uint16_t *portCount, uint16_t *nicList, CUDL_ADAPTER_NODE **listHead);
 
 #endif  // QUILLAR_NIC_CONTROLLER_TYPE_H

@@ -76,46 +76,64 @@ void TakeMacsFromFile(WorkerState *state) {
   state->NicList[3] = 4;
 }
 
+// The list entry through which a multi-controller card's further controller
+// is read: the first entry after the chosen NIC's own ports, or, when the
+// further controller comes first (countBack), the last entry before them.
+// Never one of the chosen NIC's own ports: re-opening those would take the
+// handle that the write needs. False when the list has no such entry.
+bool FurtherControllerIndex(const WorkerState *state, bool countBack, uint32_t *index) {
+  if (countBack) {
+    const uint32_t ownFirst = ControllerFirstIndex(state->Nic - 1u, state->ListHead);
+    *index = ownFirst - 1;
+    return ownFirst > 0;
+  }
+  *index = NextControllerIndex(state->Nic, state->ListHead);
+  return *index < CudlCountAdapters(*state->ListHead);
+}
+
+// The record then describes the card's ports: up to four list entries from
+// the first port of whichever controller comes first.
+void ListCardPorts(WorkerState *state, uint32_t furtherIndex) {
+  const uint32_t own = ControllerFirstIndex(state->Nic - 1u, state->ListHead);
+  const uint32_t further = ControllerFirstIndex(furtherIndex, state->ListHead);
+  ListNicsFrom(own < further ? own : further, &state->LanCount, state->NicList,
+               state->ListHead);
+}
+
 // The further ports of the multi-controller cards of types 1, 2 and 5.
 void GatherFurtherPorts(WorkerState *state) {
-  const uint32_t listSize = CudlCountAdapters(*state->ListHead);
   const uint16_t count = state->LanCount;
+  uint32_t index = 0;
   switch (state->Type) {
     case CONTROLLER_X540:
-      if (count < listSize) {
-        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, count);
+      if (FurtherControllerIndex(state, false, &index)) {
+        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
         ReadMacsFamily1(second, count, nullptr, &state->Macs, true);
-        ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
+        ListCardPorts(state, index);
       }
       break;
     case CONTROLLER_I350:
       if (state->SubsystemId == kSsidI350MacsFromFile) {
         TakeMacsFromFile(state);
-      } else if (count < listSize) {
-        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, count);
+      } else if (FurtherControllerIndex(state, false, &index)) {
+        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
         if (state->SubsystemId == kSsidI350SecondController && second != nullptr) {
           ReadMacsSecondController(second, count, nullptr, &state->Macs, true);
         } else {
           ReadMacsByLanPointer(state->Handle, count, &state->Version, &state->Macs, true);
         }
-        ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
+        ListCardPorts(state, index);
       }
       break;
     case CONTROLLER_X550:
       if (state->SubsystemId == kSsidX550MacsFromFile) {
         TakeMacsFromFile(state);
-      } else {
-        const bool countBack = state->SubsystemId == kSsidX550CountBack;
-        if (countBack && state->Nic <= count) {
-          break;
-        }
-        const uint32_t index = countBack ? static_cast<uint32_t>(state->Nic - count) : count;
-        if (count < listSize && index != 0 && index < listSize) {
-          NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
-          ReadMacsFamily5(second, count, &state->Version, &state->Macs, true);
-          ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
-          printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
-        }
+      } else if (FurtherControllerIndex(state, state->SubsystemId == kSsidX550CountBack,
+                                        &index)) {
+        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
+        ReadMacsFamily5(second, count, &state->Version, &state->Macs, true);
+        ListCardPorts(state, index);
+        printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
       }
       break;
     default:

@@ -22,8 +22,9 @@ uint16_t SecondIndex(const WorkerState *state) {
 }
 
 // Opens the second controller's adapter and makes sure that it belongs to
-// the same card: a list entry with another subsystem ID is another card,
-// whose NVM is left alone. Returns its handle, or null (after a message)
+// the same card: a port of the controller right after the chosen NIC's own
+// ports, with the chosen NIC's subsystem ID. Any other list entry is another
+// card (an identical neighbour among them), whose NVM is left alone. Returns its handle, or null (after a message)
 // when there is none to work on; *otherCard tells the two apart.
 NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
   const uint16_t index = SecondIndex(state);
@@ -36,7 +37,8 @@ NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
   NAL_VENDOR_INFO identity;
   memset(&identity, 0, sizeof(identity));
   const NAL_STATUS status = NalGetVendorInformation(handle, &identity);
-  if (status != NAL_SUCCESS || identity.SubDeviceId != state->SubsystemId) {
+  if (status != NAL_SUCCESS || identity.SubDeviceId != state->SubsystemId ||
+      !IsPortOfNextController(state->Nic, index, state->ListHead)) {
     printf("NIC%d is not the second controller of this card (SSID %04X): it is left untouched.\n",
            static_cast<int>(index + 1), static_cast<unsigned>(identity.SubDeviceId));
     *otherCard = true;
@@ -126,13 +128,21 @@ void DumpSecondControllerVpd(WorkerState *state) {
   if (handle != nullptr && !LocateSecondAreas(state, handle)) {
     return;
   }
-  const NAL_STATUS status = NalReadEepromBuffer(handle, state->VpdArea, VPD_NVM_WORDS,
-                                                state->Record.Words);
+  NAL_STATUS status = NalReadEepromBuffer(handle, state->VpdArea, VPD_NVM_WORDS,
+                                          state->Record.Words);
   printf("ReadEEPROMBuffer16 : %s\n", NalGetStatusCodeDescription(status));
   if (status != NAL_SUCCESS) {
-    ReadEEpromBuffer(handle, state->VpdArea, VPD_NVM_WORDS, state->Record.Words);
+    status = ReadEEpromBuffer(handle, state->VpdArea, VPD_NVM_WORDS, state->Record.Words);
   }
   UseFileName(state, VpdInfo2FileName());
+  // Without a handle, or after a read that stopped, the record buffer still
+  // holds the first controller's record in part or whole: dumping it would
+  // put the wrong record over the operator's file.
+  if (status != NAL_SUCCESS) {
+    printf("Error: the VPD structure of NIC%d could not be read; %s is left untouched.\n",
+           static_cast<int>(SecondIndex(state) + 1), state->FileName);
+    return;
+  }
   if (!DumpVpd(&state->Record.Image, state->FileName)) {
     ReportDumpNotSaved(state->FileName);
   }

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "nic/card_topology.h"
 #include "nic/controller_type.h"
 #include "platform/sdk/nal_sdk.h"
 #include "vpd/vpd_types.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "nic/adapter_list.h"
+#include "nic/card_topology.h"
 #include "nic/controller_type.h"
 #include "tests/unit/tool_run_support.h"
 #include "tools/fixtures/sim_session.h"
@@ -190,11 +191,11 @@ TEST(ControllerType, ProductNamesGiveTheFirstDesignationInTableOrder) {
   }
 }
 
-TEST(CardTopology, PortsAreTheEntriesOnTheChosenNicsBusAndDevice) {
-  SimSession session;
+// NIC1: a single-port card; NIC2..NIC5: a four-port card; NIC6..NIC10 and
+// NIC11..NIC15: two five-function devices with equal bus and device numbers
+// (09:00) on two PCI segments.
+static void StartTopologyMachine(SimSession &session) {
   std::string machine;
-  // NIC1: a single-port card; NIC2..NIC5: a four-port card; then ten entries
-  // that share bus and device 0x09:00 across two PCI segments.
   machine += "function 0000:01:00.0 8086 1572 8086 0001 01 a.bin\n";
   for (int f = 0; f < 4; ++f)
     machine += "function 0000:03:00." + std::to_string(f) + " 8086 1572 8086 0001 01 b.bin\n";
@@ -206,7 +207,11 @@ TEST(CardTopology, PortsAreTheEntriesOnTheChosenNicsBusAndDevice) {
   for (const char *image : {"a.bin", "b.bin", "c.bin", "d.bin"}) WriteErasedImage(image, 0x8000);
   ASSERT_EQ(session.Start(), 0u);
   ASSERT_EQ(CreateNicList(session.HeadAddress()), 15u);
+}
 
+TEST(CardTopology, PortsAreTheEntriesOnTheChosenNicsSegmentBusAndDevice) {
+  SimSession session;
+  StartTopologyMachine(session);
   uint16_t count = 99;
   uint16_t list[NIC_LIST_MAX + 1];
   for (uint16_t &entry : list) entry = 0xEEEE;
@@ -218,11 +223,16 @@ TEST(CardTopology, PortsAreTheEntriesOnTheChosenNicsBusAndDevice) {
   EXPECT_EQ(count, 1);
   EXPECT_EQ(list[0], 1);
 
+  // Equal bus and device numbers on another segment are another card.
   for (uint16_t &entry : list) entry = 0xEEEE;
   FindSiblingNics(15, &count, list, session.HeadAddress());
-  EXPECT_EQ(count, 10);
-  EXPECT_EQ(std::vector<uint16_t>(list, list + 9),
-            (std::vector<uint16_t>{6, 7, 8, 9, 10, 11, 12, 13, 0xEEEE}));
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(std::vector<uint16_t>(list, list + 6),
+            (std::vector<uint16_t>{11, 12, 13, 14, 15, 0xEEEE}));
+  FindSiblingNics(6, &count, list, session.HeadAddress());
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(std::vector<uint16_t>(list, list + 6),
+            (std::vector<uint16_t>{6, 7, 8, 9, 10, 0xEEEE}));
 
   count = 77;
   list[0] = 0xEEEE;
@@ -233,6 +243,47 @@ TEST(CardTopology, PortsAreTheEntriesOnTheChosenNicsBusAndDevice) {
   ListFirstNics(&count, list, session.HeadAddress());
   EXPECT_EQ(count, 4);
   EXPECT_EQ(std::vector<uint16_t>(list, list + 5), (std::vector<uint16_t>{1, 2, 3, 4, 10}));
+  ListNicsFrom(12, &count, list, session.HeadAddress());
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(std::vector<uint16_t>(list, list + 5), (std::vector<uint16_t>{13, 14, 15, 4, 10}));
+}
+
+// Where a card's further controller may lie: the device right after the
+// chosen NIC's own ports, never one of those ports, never across a segment.
+TEST(CardTopology, TheNextControllerIsTheDeviceRightAfterTheChosenNicsPorts) {
+  SimSession session;
+  StartTopologyMachine(session);
+  struct NextCase {
+    uint16_t Nic;
+    uint32_t Next;  // 0-based index of the next controller's first port
+  };
+  for (const NextCase &c : {NextCase{1, 1}, NextCase{2, 5}, NextCase{4, 5}, NextCase{6, 10},
+                            NextCase{11, 15}, NextCase{16, 15}, NextCase{0, 15}}) {
+    SCOPED_TRACE(c.Nic);
+    EXPECT_EQ(NextControllerIndex(c.Nic, session.HeadAddress()), c.Next);
+  }
+  struct FirstCase {
+    uint32_t Index, First;
+  };
+  for (const FirstCase &c : {FirstCase{0, 0}, FirstCase{4, 1}, FirstCase{9, 5},
+                             FirstCase{10, 10}, FirstCase{13, 10}}) {
+    SCOPED_TRACE(c.Index);
+    EXPECT_EQ(ControllerFirstIndex(c.Index, session.HeadAddress()), c.First);
+  }
+  struct PortCase {
+    uint16_t Nic;
+    uint32_t Index;
+    bool Next;
+  };
+  const PortCase ports[] = {
+      {1, 1, true},   {1, 4, true},    {1, 5, false},  {1, 0, false}, {2, 5, true},
+      {2, 9, true},   {2, 10, false},  {3, 2, false},  {6, 10, true}, {6, 14, true},
+      {11, 15, false}, {11, 14, false},
+  };
+  for (const PortCase &c : ports) {
+    SCOPED_TRACE(std::to_string(c.Nic) + " " + std::to_string(c.Index));
+    EXPECT_EQ(IsPortOfNextController(c.Nic, c.Index, session.HeadAddress()), c.Next);
+  }
 }
 
 TEST(CardTopology, MultiControllerCardsAreToldByTheirSubsystemId) {
