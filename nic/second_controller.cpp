@@ -45,11 +45,12 @@ NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
   return handle;
 }
 
-// Finds the second controller's VPD and MAC areas. The MAC area keeps the
-// first controller's value when the chain has no MAC module; a chain without
-// a VPD module means the controller has no VPD area.
+// Finds the second controller's VPD and MAC areas. A chain without a MAC
+// module leaves no MAC area (the first controller's is no address of this
+// NVM); a chain without a VPD module means the controller has no VPD area.
 bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   uint16_t vpdArea = 0;
+  state->MacArea = kNoMacArea;
   getTLV_ESeries_LAN_Ptr(handle, &state->MacArea, &vpdArea);
   state->VpdArea = vpdArea;
   if (vpdArea == 0) {
@@ -83,8 +84,11 @@ void WriteSecondControllerVpd(WorkerState *state) {
     if (!LocateSecondAreas(state, handle)) {
       return;
     }
-    ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
-                     false);
+    if (!ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
+                          false)) {
+      ReportMacsNotRead(static_cast<uint16_t>(index + 1));
+      return;
+    }
   }
 
   // The second record has a buffer of its own, so that the first record,
@@ -105,8 +109,7 @@ void WriteSecondControllerVpd(WorkerState *state) {
   const NAL_STATUS checksum = NalUpdateEepromChecksum(handle);
   if (checksum != NAL_SUCCESS) {
     printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
-    printf("Error: the new VPD structure of NIC%d is not committed to the NVM.\n",
-           static_cast<int>(index + 1));
+    ReportChecksumNotUpdated(state->Type, static_cast<uint16_t>(index + 1));
     return;
   }
   if (state->LanCount == 1) {
