@@ -6,10 +6,6 @@
 #include "vpd/vpd_layout.h"
 #include "vpd/vpd_record.h"
 
-void ReportDumpNotSaved(const char *fileName) {
-  printf("Error: could not create file %s; the VPD structure is not saved.\n", fileName);
-}
-
 void DumpStoredVpd(WorkerState *state) {
   // A record built in this run is shown as built; otherwise the stored one
   // is read, unless the adapter has no VPD area to read it from.
@@ -35,7 +31,7 @@ void DumpStoredVpd(WorkerState *state) {
   } else {
     ReportDumpNotSaved(state->FileName);
   }
-  SaveVpdBinary(&state->Record.Image, "VPD.bin");
+  SaveRecordBinary(&state->Record.Image);
 
   if (HasSecondController(state)) {
     DumpSecondControllerVpd(state);

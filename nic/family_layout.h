@@ -92,8 +92,15 @@ enum VpdEnableKind : uint8_t {
   VPD_ENABLE_WORD_FROM_CAP = 2,  // a bit of the word GetVpdPciCapWord names
 };
 
+// What a family's NVM does with a written word before the checksum update.
+enum NvmWriteKind : uint8_t {
+  NVM_WRITES_STAGED = 0,   // kept in shadow RAM; the checksum update commits them
+  NVM_WRITES_THROUGH = 1,  // in the NVM at once; the update only sets the checksum
+};
+
 typedef struct {
   int32_t ControllerType;
+  NvmWriteKind Writes;
   // The VPD area before the adapter is touched: a fixed word offset, or the
   // fallback that NVM word 47 (X550) or the module walk (E-series) replaces.
   uint32_t InitialVpdArea;
@@ -104,6 +111,14 @@ typedef struct {
 
 // The layout of a supported controller type; null for 0 or an unknown code.
 const FamilyLayout *FamilyLayoutFor(int32_t controllerType);
+
+// Whether a controller type writes each word through to its NVM at once, so
+// that written words stand there even when the checksum update fails.
+bool WritesThrough(int32_t controllerType);
+
+// The lowest word at which an X550's VPD pointer may place the record: below
+// it lie the NVM's control words and its checksum word (0x3F).
+constexpr uint32_t kX550LowestVpdArea = 0x40;
 
 // The VPD area that the worker starts from for a controller type; 0 for the
 // E-series (the module walk supplies it) and for an unsupported type.

@@ -18,50 +18,48 @@ const uint32_t kSsidI350SecondController = 0x089E;
 const uint32_t kSsidX550CountBack = 0x091F;
 
 // The version text and one MAC address per port, by the family's NVM layout.
-void ReadVersionAndMacs(WorkerState *state) {
+// False when not every address was read.
+bool ReadVersionAndMacs(WorkerState *state) {
   NAL_ADAPTER_HANDLE handle = state->Handle;
   switch (state->Type) {
     case CONTROLLER_X540:
-      ReadMacsFamily1(handle, state->LanCount, &state->Version, &state->Macs, false);
-      break;
+      return ReadMacsFamily1(handle, state->LanCount, &state->Version, &state->Macs, false);
     case CONTROLLER_I350:
-      ReadMacsFamily2(handle, state->LanCount, &state->Version, &state->Macs);
-      break;
+      return ReadMacsFamily2(handle, state->LanCount, &state->Version, &state->Macs);
     case CONTROLLER_X710:
     case CONTROLLER_XXV710:
-      ReadMacsByLanPointer(handle, state->LanCount, &state->Version, &state->Macs, false);
-      break;
+      return ReadMacsByLanPointer(handle, state->LanCount, &state->Version, &state->Macs, false);
     case CONTROLLER_X550:
-      ReadMacsFamily5(handle, state->LanCount, &state->Version, &state->Macs, false);
-      break;
+      return ReadMacsFamily5(handle, state->LanCount, &state->Version, &state->Macs, false);
     case CONTROLLER_82599:
-      ReadMacsFamily6(handle, state->LanCount, &state->Version, &state->Macs);
-      break;
+      return ReadMacsFamily6(handle, state->LanCount, &state->Version, &state->Macs);
     case CONTROLLER_I210:
-      ReadMacsFamily7(handle, state->LanCount, &state->Version, &state->Macs);
-      break;
+      return ReadMacsFamily7(handle, state->LanCount, &state->Version, &state->Macs);
     case CONTROLLER_E810:
       if (state->SubsystemId == kSsidE810TwoPorts) {
         state->LanCount = 2;
       }
-      ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
-                       false);
-      break;
+      return ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version,
+                              &state->Macs, false);
     case CONTROLLER_E830:
       if (state->SubsystemId == kSsidE830EightPorts) {
         state->LanCount = 8;
-        ReadMacsAtOffsetEight(handle, state->MacArea, 8, &state->Version, &state->Macs);
-      } else {
-        ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
-                         false);
+        return ReadMacsAtOffsetEight(handle, state->MacArea, 8, &state->Version, &state->Macs);
       }
-      break;
+      return ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version,
+                              &state->Macs, false);
     case CONTROLLER_E610:
-      ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
-                       false);
-      break;
+      return ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version,
+                              &state->Macs, false);
     default:
-      break;
+      return true;
+  }
+}
+
+// Keeps in mind that a reader could not read every address it was asked for.
+void NoteMacsRead(WorkerState *state, bool read) {
+  if (!read) {
+    state->MacsUnread = true;
   }
 }
 
@@ -108,7 +106,7 @@ void GatherFurtherPorts(WorkerState *state) {
     case CONTROLLER_X540:
       if (FurtherControllerIndex(state, false, &index)) {
         NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
-        ReadMacsFamily1(second, count, nullptr, &state->Macs, true);
+        NoteMacsRead(state, ReadMacsFamily1(second, count, nullptr, &state->Macs, true));
         ListCardPorts(state, index);
       }
       break;
@@ -118,9 +116,10 @@ void GatherFurtherPorts(WorkerState *state) {
       } else if (FurtherControllerIndex(state, false, &index)) {
         NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
         if (state->SubsystemId == kSsidI350SecondController && second != nullptr) {
-          ReadMacsSecondController(second, count, nullptr, &state->Macs, true);
+          NoteMacsRead(state, ReadMacsSecondController(second, count, nullptr, &state->Macs, true));
         } else {
-          ReadMacsByLanPointer(state->Handle, count, &state->Version, &state->Macs, true);
+          NoteMacsRead(state, ReadMacsByLanPointer(state->Handle, count, &state->Version,
+                                                   &state->Macs, true));
         }
         ListCardPorts(state, index);
       }
@@ -131,7 +130,7 @@ void GatherFurtherPorts(WorkerState *state) {
       } else if (FurtherControllerIndex(state, state->SubsystemId == kSsidX550CountBack,
                                         &index)) {
         NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
-        ReadMacsFamily5(second, count, &state->Version, &state->Macs, true);
+        NoteMacsRead(state, ReadMacsFamily5(second, count, &state->Version, &state->Macs, true));
         ListCardPorts(state, index);
         printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
       }
@@ -153,6 +152,35 @@ uint16_t LastListedNic(const WorkerState *state) {
   return state->NicList[position - 1];
 }
 
+// Writes the built record at the VPD area and has the checksum updated,
+// reporting each step.
+void WriteBuiltRecord(WorkerState *state) {
+  NAL_STATUS runStatus = NAL_SUCCESS;
+  const NAL_STATUS status = WriteVpdWords(state->Handle, state->VpdArea, &state->Record,
+                                          &runStatus);
+  if (runStatus != NAL_SUCCESS) {
+    printf("WriteBuffer : %s\n", NalGetStatusCodeDescription(status));
+  }
+  if (status != NAL_SUCCESS) {
+    printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
+    return;
+  }
+  const NAL_STATUS checksum = NalUpdateEepromChecksum(state->Handle);
+  printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
+  // Without a checksum update the written words are not a consistent,
+  // committed record, so the update is not reported as done.
+  if (checksum != NAL_SUCCESS) {
+    ReportChecksumNotUpdated(state->Type, state->Nic);
+  } else if (state->LanCount == 1) {
+    printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(state->Nic));
+  } else {
+    state->Texts.PartNumber[VPD_PART_NUMBER_SIZE - 1] = '\0';
+    printf("Updated new VPD structure for NIC%d to NIC%d of %s\n",
+           static_cast<int>(state->NicList[0]), static_cast<int>(LastListedNic(state)),
+           state->Texts.PartNumber);
+  }
+}
+
 }  // namespace
 
 void ImportAndWriteVpd(WorkerState *state) {
@@ -163,10 +191,11 @@ void ImportAndWriteVpd(WorkerState *state) {
   }
   state->Built = true;
 
-  ReadVersionAndMacs(state);
-  // Without a VPD area nothing is written: not the record, and not the
-  // VPD-enable word either, which no checksum update would then commit.
-  if (!state->NoVpdArea) {
+  NoteMacsRead(state, ReadVersionAndMacs(state));
+  // Without a VPD area, or without the ports' addresses, nothing is written:
+  // not the record, and not the VPD-enable word either, which no checksum
+  // update would then commit.
+  if (!state->NoVpdArea && !state->MacsUnread) {
     EnableVpdForController(state->Handle, state->Type);
   }
   if (state->MultiController) {
@@ -175,34 +204,14 @@ void ImportAndWriteVpd(WorkerState *state) {
 
   VpdTextFields texts = state->Texts;
   BuildVpdStructure(&state->Record.Image, &state->Version, state->LanCount, &texts, &state->Macs);
-  SaveVpdBinary(&state->Record.Image, "VPD.bin");
+  SaveRecordBinary(&state->Record.Image);
 
-  if (!state->NoVpdArea) {
-    NAL_STATUS runStatus = NAL_SUCCESS;
-    const NAL_STATUS status = WriteVpdWords(state->Handle, state->VpdArea, &state->Record,
-                                            &runStatus);
-    if (runStatus != NAL_SUCCESS) {
-      printf("WriteBuffer : %s\n", NalGetStatusCodeDescription(status));
-    }
-    if (status != NAL_SUCCESS) {
-      printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
-    } else {
-      const NAL_STATUS checksum = NalUpdateEepromChecksum(state->Handle);
-      printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
-      // Without a checksum update the written words are not a consistent,
-      // committed record, so the update is not reported as done.
-      if (checksum != NAL_SUCCESS) {
-        printf("Error: the new VPD structure of NIC%d is not committed to the NVM.\n",
-               static_cast<int>(state->Nic));
-      } else if (state->LanCount == 1) {
-        printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(state->Nic));
-      } else {
-        state->Texts.PartNumber[VPD_PART_NUMBER_SIZE - 1] = '\0';
-        printf("Updated new VPD structure for NIC%d to NIC%d of %s\n",
-               static_cast<int>(state->NicList[0]), static_cast<int>(LastListedNic(state)),
-               state->Texts.PartNumber);
-      }
-    }
+  if (state->NoVpdArea) {
+    // Said already when the VPD area was looked for.
+  } else if (state->MacsUnread) {
+    ReportMacsNotRead(state->Nic);
+  } else {
+    WriteBuiltRecord(state);
   }
 
   if (HasSecondController(state)) {

@@ -23,20 +23,24 @@ void CopyVersionText(NAL_ADAPTER_HANDLE handle, VersionReader reader,
   memcpy(version, &local, sizeof(local));
 }
 
-// A pointer or selector word; 0 when it cannot be read.
-uint16_t ReadWordOrZero(NAL_ADAPTER_HANDLE handle, uint32_t word) {
+// A pointer or selector word; 0 when it cannot be read, and then *read
+// becomes false: the addresses it locates or orders are not known.
+uint16_t ReadWordOrZero(NAL_ADAPTER_HANDLE handle, uint32_t word, bool *read) {
   uint16_t value = 0;
-  NalReadEeprom16(handle, word, &value);
+  if (NalReadEeprom16(handle, word, &value) != NAL_SUCCESS) {
+    *read = false;
+  }
   return value;
 }
 
 bool BitSet(uint16_t value, uint16_t bit) { return ((value >> bit) & 1u) != 0; }
 
 // One address into one slot, swapped into print order whether or not the
-// read succeeded.
-void ReadMacInto(NAL_ADAPTER_HANDLE handle, uint32_t word, uint16_t slot[MAC_WORDS]) {
-  NalReadEepromBuffer(handle, word, kMacWords, slot);
+// read succeeded; false when it failed.
+bool ReadMacInto(NAL_ADAPTER_HANDLE handle, uint32_t word, uint16_t slot[MAC_WORDS]) {
+  const NAL_STATUS status = NalReadEepromBuffer(handle, word, kMacWords, slot);
   SwapMacWords(slot);
+  return status == NAL_SUCCESS;
 }
 
 // Index of the first slot a reader fills: slot 1, or slot 3 for a further
@@ -57,39 +61,44 @@ uint32_t PortsToRead(uint16_t lanCount, uint32_t firstSlot, uint32_t readerLimit
 }
 
 // Addresses four words apart from `firstEntry` on.
-void ReadMacRun(NAL_ADAPTER_HANDLE handle, uint32_t firstEntry, uint16_t lanCount,
+bool ReadMacRun(NAL_ADAPTER_HANDLE handle, uint32_t firstEntry, uint16_t lanCount,
                 MacAddressList *macs, bool secondController) {
   const uint32_t first = FirstSlot(secondController);
   const uint32_t ports = PortsToRead(lanCount, first, MAC_SLOTS);
+  bool read = true;
   for (uint32_t i = 0; i < ports; i++) {
-    ReadMacInto(handle, firstEntry + kMacEntryStride * i, macs->Slots[first + i]);
+    read = ReadMacInto(handle, firstEntry + kMacEntryStride * i, macs->Slots[first + i]) && read;
   }
+  return read;
 }
 
 // Two addresses whose order a selector bit tells: `whenClear` first when the
 // bit is clear, `whenSet` first when it is set.
-void ReadSelectedPair(NAL_ADAPTER_HANDLE handle, bool selectorSet, uint32_t whenClear,
+bool ReadSelectedPair(NAL_ADAPTER_HANDLE handle, bool selectorSet, uint32_t whenClear,
                       uint32_t whenSet, uint16_t lanCount, MacAddressList *macs,
                       bool secondController) {
   const uint32_t words[2] = {selectorSet ? whenSet : whenClear, selectorSet ? whenClear : whenSet};
   const uint32_t first = FirstSlot(secondController);
   const uint32_t ports = PortsToRead(lanCount, first, 2);
+  bool read = true;
   for (uint32_t i = 0; i < ports; i++) {
-    ReadMacInto(handle, words[i], macs->Slots[first + i]);
+    read = ReadMacInto(handle, words[i], macs->Slots[first + i]) && read;
   }
+  return read;
 }
 
 // The LAN pointer chain: p = word 72, w = word p + 24, entries from
 // (p + 24 + w) + 1 on. Both pointer words are read whatever the LAN count.
-void ReadLanPointerMacs(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+bool ReadLanPointerMacs(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                         EepromVersionText *version, MacAddressList *macs,
                         bool secondController) {
   CopyVersionText(handle, GetEepromVersion, version);
-  const uint16_t lanPointer = ReadWordOrZero(handle, kLanPointerWord);
+  bool read = true;
+  const uint16_t lanPointer = ReadWordOrZero(handle, kLanPointerWord, &read);
   const uint32_t biased = (uint32_t)lanPointer + kLanPointerBias;
-  const uint16_t offset = ReadWordOrZero(handle, biased);
+  const uint16_t offset = ReadWordOrZero(handle, biased, &read);
   const uint16_t area = (uint16_t)(biased + offset);
-  ReadMacRun(handle, (uint32_t)area + 1, lanCount, macs, secondController);
+  return ReadMacRun(handle, (uint32_t)area + 1, lanCount, macs, secondController) && read;
 }
 
 }  // namespace
@@ -100,27 +109,30 @@ void SwapMacWords(uint16_t slot[MAC_WORDS]) {
   }
 }
 
-void ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+bool ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                           EepromVersionText *version, MacAddressList *macs,
                           bool secondController) {
-  ReadLanPointerMacs(handle, lanCount, version, macs, secondController);
+  return ReadLanPointerMacs(handle, lanCount, version, macs, secondController);
 }
 
-void ReadMacsSecondController(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+bool ReadMacsSecondController(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                               EepromVersionText *version, MacAddressList *macs,
                               bool secondController) {
-  ReadLanPointerMacs(handle, lanCount, version, macs, secondController);
+  return ReadLanPointerMacs(handle, lanCount, version, macs, secondController);
 }
 
-void ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+bool ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                       EepromVersionText *version, MacAddressList *macs, bool secondController) {
   if (!secondController) {
     CopyVersionText(handle, GetEepromVersion, version);
   }
-  ReadMacRun(handle, macArea, lanCount, macs, secondController);
+  if (macArea == kNoMacArea) {
+    return lanCount == 0;
+  }
+  return ReadMacRun(handle, macArea, lanCount, macs, secondController);
 }
 
-void ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+bool ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                            EepromVersionText *version, MacAddressList *macs) {
   const uint32_t kPorts = 8;
   uint16_t local[kPorts][MAC_WORDS];
@@ -130,63 +142,80 @@ void ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t
   // The card has at most eight ports; a count outside 1 to 8 is bounded so
   // that no address lands outside the local list.
   const uint32_t ports = lanCount < kPorts ? lanCount : kPorts;
-  for (uint32_t i = 0; i < ports; i++) {
-    ReadMacInto(handle, (uint32_t)macArea + kMacEntryStride * i, local[i]);
-  }
   if (ports == 0) {
-    return;
+    return true;
+  }
+  if (macArea == kNoMacArea) {
+    return false;
+  }
+  bool read = true;
+  for (uint32_t i = 0; i < ports; i++) {
+    read = ReadMacInto(handle, (uint32_t)macArea + kMacEntryStride * i, local[i]) && read;
   }
   memcpy(macs->Slots[0], local[0], sizeof(local[0]));
   memcpy(macs->Slots[1], local[ports - 1], sizeof(local[0]));
+  return read;
 }
 
-void ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs, bool secondController) {
   CopyVersionText(handle, GetEepromVersion, version);
   if (lanCount == 0) {
-    return;
+    return true;
   }
-  const bool selector = BitSet(ReadWordOrZero(handle, kX540SelectorWord), kX540SelectorBit);
-  ReadSelectedPair(handle, selector, kX540MacWordA, kX540MacWordB, lanCount, macs,
-                   secondController);
+  bool read = true;
+  const bool selector =
+      BitSet(ReadWordOrZero(handle, kX540SelectorWord, &read), kX540SelectorBit);
+  return ReadSelectedPair(handle, selector, kX540MacWordA, kX540MacWordB, lanCount, macs,
+                          secondController) &&
+         read;
 }
 
-void ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs) {
   CopyVersionText(handle, GetEepromVersionAlt2, version);
   const uint32_t ports = PortsToRead(lanCount, 0, kI350MacPorts);
+  bool read = true;
   for (uint32_t i = 0; i < ports; i++) {
-    ReadMacInto(handle, kI350MacWords[i], macs->Slots[i]);
+    read = ReadMacInto(handle, kI350MacWords[i], macs->Slots[i]) && read;
   }
+  return read;
 }
 
-void ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs, bool secondController) {
   CopyVersionText(handle, GetEepromVersion, version);
   if (lanCount == 0) {
-    return;
+    return true;
   }
   // Read in this order: selector, then the two pointers.
-  const uint16_t selectorWord = ReadWordOrZero(handle, kX550SelectorWord);
-  const uint16_t pointerA = ReadWordOrZero(handle, kX550MacPointerA);
-  const uint16_t pointerB = ReadWordOrZero(handle, kX550MacPointerB);
-  ReadSelectedPair(handle, BitSet(selectorWord, kX550SelectorBit), (uint32_t)pointerA + 1,
-                   (uint32_t)pointerB + 1, lanCount, macs, secondController);
+  bool read = true;
+  const uint16_t selectorWord = ReadWordOrZero(handle, kX550SelectorWord, &read);
+  const uint16_t pointerA = ReadWordOrZero(handle, kX550MacPointerA, &read);
+  const uint16_t pointerB = ReadWordOrZero(handle, kX550MacPointerB, &read);
+  return ReadSelectedPair(handle, BitSet(selectorWord, kX550SelectorBit),
+                          (uint32_t)pointerA + 1, (uint32_t)pointerB + 1, lanCount, macs,
+                          secondController) &&
+         read;
 }
 
-void ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs) {
   CopyVersionText(handle, GetEepromVersionAlt1, version);
   if (lanCount == 0) {
-    return;
+    return true;
   }
-  const bool selector = BitSet(ReadWordOrZero(handle, k82599SelectorWord), k82599SelectorBit);
-  ReadSelectedPair(handle, selector, k82599MacWordA, k82599MacWordB, lanCount, macs, false);
+  bool read = true;
+  const bool selector =
+      BitSet(ReadWordOrZero(handle, k82599SelectorWord, &read), k82599SelectorBit);
+  return ReadSelectedPair(handle, selector, k82599MacWordA, k82599MacWordB, lanCount, macs,
+                          false) &&
+         read;
 }
 
-void ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs) {
   (void)lanCount;  // the I210 has one port; its address is read whatever the count
   CopyVersionText(handle, GetEepromVersionAlt2, version);
-  ReadMacInto(handle, kI210MacWord, macs->Slots[0]);
+  return ReadMacInto(handle, kI210MacWord, macs->Slots[0]);
 }

@@ -3,7 +3,10 @@
 // it), then reads one address per port into the MacAddressList and turns it
 // from NVM word order into print order. They report nothing and go on with
 // whatever the reads delivered; nothing outside the list's four slots and
-// the version buffer is ever written.
+// the version buffer is ever written. Each returns whether every address it
+// was asked for was read: false when a MAC read failed, when a pointer or
+// selector word that locates or orders them could not be read, or when an
+// E-series NVM has no MAC area (kNoMacArea).
 #ifndef QUILLAR_NIC_MAC_READERS_H
 #define QUILLAR_NIC_MAC_READERS_H
 
@@ -20,47 +23,52 @@ void SwapMacWords(uint16_t slot[MAC_WORDS]);
 
 // X710 class: addresses behind the LAN pointer in word 72. Version text from
 // GetEepromVersion whatever the flag.
-void ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+bool ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                           EepromVersionText *version, MacAddressList *macs,
                           bool secondController);
 
 // As ReadMacsByLanPointer, on a further controller; the version text is made
 // only when a version buffer is given.
-void ReadMacsSecondController(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+bool ReadMacsSecondController(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                               EepromVersionText *version, MacAddressList *macs,
                               bool secondController);
 
+// The MAC area of an E-series NVM whose module chain holds no MAC module:
+// a real MAC module's data never starts at word 0.
+constexpr uint16_t kNoMacArea = 0;
+
 // E-series: addresses at macArea + 4i. Version text only without the flag.
-void ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+// Without a MAC area nothing is read.
+bool ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                       EepromVersionText *version, MacAddressList *macs, bool secondController);
 
 // Eight-port E830 card: reads lanCount (1 to 8) addresses at macArea + 4i and
 // puts the first into slot 1 and the last into slot 2; slots 3 and 4 stay.
-void ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+bool ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                            EepromVersionText *version, MacAddressList *macs);
 
 // X540: words 610 and 618, order by bit 3 of word 580; at most two ports.
 // Version text only when a version buffer is given.
-void ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs, bool secondController);
 
 // I350: words 0, 128, 192, 256 for ports 1 to 4; version from words 66/67/5.
-void ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs);
 
 // X550: behind the pointers in words 9 and 10, order by bit 15 of word 1; at
 // most two ports. Version text whatever the flag.
-void ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs, bool secondController);
 
 // 82599 and X520-2: words 432 and 440, order by bit 3 of word 402; at most two
 // ports; version from words 45/46/41.
-void ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs);
 
 // I210: its one address at word 0 into slot 1, whatever the LAN count;
 // version from words 66/67/5.
-void ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
+bool ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs);
 
 #endif  // QUILLAR_NIC_MAC_READERS_H

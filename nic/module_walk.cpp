@@ -4,6 +4,7 @@
 #include "nic/family_layout.h"
 #include "nic/nvm_access.h"
 #include "platform/libc.h"
+#include "vpd/vpd_types.h"
 
 namespace {
 
@@ -51,7 +52,11 @@ void getTLV_ESeries_LAN_Ptr(NAL_ADAPTER_HANDLE handle, uint16_t *macArea, uint16
       }
     }
     if (type == kModuleTypeVpdArea && !vpdFound && nameable) {
-      *vpdArea = (uint16_t)dataStart;
+      // The first VPD module is the VPD area; one too short for the record's
+      // words leaves none, since a write there would run into the next module.
+      if (length >= VPD_NVM_WORDS) {
+        *vpdArea = (uint16_t)dataStart;
+      }
       vpdFound = true;
       if (macFound) {
         break;

@@ -11,7 +11,8 @@
 // (type word, length word, data) for the MAC area module 0x10F and the VPD
 // area module 0x2F. Each result, the NVM word of the first data word of the
 // first module of its type, is written only when that module is found; the
-// caller's value stays otherwise. Once one type is found the walk stops
+// caller's value stays otherwise; a first VPD module shorter than the
+// record's 97 words gives no VPD area. Once one type is found the walk stops
 // after the 50th module in all. No walk when word 64 cannot be read.
 void getTLV_ESeries_LAN_Ptr(NAL_ADAPTER_HANDLE handle, uint16_t *macArea, uint16_t *vpdArea);
 

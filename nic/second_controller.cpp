@@ -24,8 +24,9 @@ uint16_t SecondIndex(const WorkerState *state) {
 // Opens the second controller's adapter and makes sure that it belongs to
 // the same card: a port of the controller right after the chosen NIC's own
 // ports, with the chosen NIC's subsystem ID. Any other list entry is another
-// card (an identical neighbour among them), whose NVM is left alone. Returns its handle, or null (after a message)
-// when there is none to work on; *otherCard tells the two apart.
+// card (an identical neighbour among them), whose NVM is left alone. Returns
+// its handle, or null (after a message) when there is none to work on;
+// *otherCard tells the two apart.
 NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
   const uint16_t index = SecondIndex(state);
   *otherCard = false;
@@ -47,11 +48,12 @@ NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
   return handle;
 }
 
-// Finds the second controller's VPD and MAC areas. The MAC area keeps the
-// first controller's value when the chain has no MAC module; a chain without
-// a VPD module means the controller has no VPD area.
+// Finds the second controller's VPD and MAC areas. A chain without a MAC
+// module leaves no MAC area (the first controller's is no address of this
+// NVM); a chain without a VPD module means the controller has no VPD area.
 bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   uint16_t vpdArea = 0;
+  state->MacArea = kNoMacArea;
   getTLV_ESeries_LAN_Ptr(handle, &state->MacArea, &vpdArea);
   state->VpdArea = vpdArea;
   if (vpdArea == 0) {
@@ -85,8 +87,11 @@ void WriteSecondControllerVpd(WorkerState *state) {
     if (!LocateSecondAreas(state, handle)) {
       return;
     }
-    ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
-                     false);
+    if (!ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
+                          false)) {
+      ReportMacsNotRead(static_cast<uint16_t>(index + 1));
+      return;
+    }
   }
 
   // The second record has a buffer of its own, so that the first record,
@@ -107,8 +112,7 @@ void WriteSecondControllerVpd(WorkerState *state) {
   const NAL_STATUS checksum = NalUpdateEepromChecksum(handle);
   if (checksum != NAL_SUCCESS) {
     printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
-    printf("Error: the new VPD structure of NIC%d is not committed to the NVM.\n",
-           static_cast<int>(index + 1));
+    ReportChecksumNotUpdated(state->Type, static_cast<uint16_t>(index + 1));
     return;
   }
   if (state->LanCount == 1) {

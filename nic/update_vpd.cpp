@@ -77,7 +77,9 @@ void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_
     uint16_t pointer = static_cast<uint16_t>(state.VpdArea);
     const NAL_STATUS pointerStatus = NalReadEeprom16(state.Handle, kX550VpdPointerWord, &pointer);
     state.VpdArea = pointer;
-    state.NoVpdArea = state.Handle != nullptr && state.VpdArea == 0;
+    // A pointer below word 0x40 would put the record over the NVM's control
+    // words and its checksum word: no VPD area (0 included).
+    state.NoVpdArea = state.Handle != nullptr && state.VpdArea < kX550LowestVpdArea;
     // An open adapter whose pointer word cannot be read has no known VPD
     // area: the fixed fallback offset may hold other data of this NVM, so
     // the record is neither written nor read there.

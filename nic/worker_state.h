@@ -53,6 +53,9 @@ typedef struct {
   VpdRecordBuffer Record;
   char FileName[WORKER_FILE_NAME_SIZE];
   bool Built;
+  // A port address of the record could not be read: the record is built and
+  // saved, but not written to the NVM.
+  bool MacsUnread;
 } WorkerState;
 
 // Opens the list entry at a 0-based index as the worker opens every adapter
@@ -87,9 +90,21 @@ void ImportAndWriteVpd(WorkerState *state);
 // controller's where the card has one.
 void DumpStoredVpd(WorkerState *state);
 
-// Says that a dump's information file could not be created, so that it is
-// never taken for saved.
+// Says that a dump's information file could not be created or written, so
+// that it is never taken for saved.
 void ReportDumpNotSaved(const char *fileName);
+
+// Says that not every port address was read, so the NIC's NVM keeps its
+// stored record.
+void ReportMacsNotRead(uint16_t nic);
+
+// Says what a failed checksum update left: on a write-through family the new
+// words stand with a stale checksum; on a staging family nothing is committed.
+void ReportChecksumNotUpdated(int32_t controllerType, uint16_t nic);
+
+// Saves the record as "VPD.bin" and says so when it could not be written
+// completely.
+void SaveRecordBinary(const VpdImage *record);
 
 // Whether the card carries a second controller with a record of its own.
 bool HasSecondController(const WorkerState *state);

@@ -26,7 +26,7 @@ void CutText(const VpdImage *record, int32_t offset, int32_t size, char (&text)[
 
 // One "label - Tag: XX  String: value" line. The tag and value are the
 // record's own bytes and are passed as arguments, never as the format.
-void WriteFieldLine(FILE *file, const char *label, const VpdImage *record, bool blank,
+bool WriteFieldLine(FILE *file, const char *label, const VpdImage *record, bool blank,
                     const VpdFieldPosition &field) {
   char tag[kFieldTextSize] = {0};
   char value[kFieldTextSize] = {0};
@@ -34,7 +34,7 @@ void WriteFieldLine(FILE *file, const char *label, const VpdImage *record, bool 
     CutText(record, field.Keyword, 2, tag);
     CutText(record, field.Data, field.Size, value);
   }
-  fprintf(file, "%s- Tag: %s  String: %s\n", label, tag, value);
+  return fprintf(file, "%s- Tag: %s  String: %s\n", label, tag, value) >= 0;
 }
 
 bool WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout &layout) {
@@ -49,31 +49,34 @@ bool WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout
   if (blank) {
     id[0] = 0;
   }
-  fprintf(file, "ID                                 : %s\n", id);
+  // Every write and the close must succeed: a full disk may refuse the
+  // bytes only when the close writes them out.
+  bool ok = fprintf(file, "ID                                 : %s\n", id) >= 0;
 
   // File order differs from record order: the EEPROM version follows the
   // serial number here.
-  WriteFieldLine(file, "Part Number       ", record, blank, layout.PartNumber);
-  WriteFieldLine(file, "PCB Version       ", record, blank, layout.PcbVersion);
-  WriteFieldLine(file, "Serial Number     ", record, blank, layout.SerialNumber);
-  WriteFieldLine(file, "EEPROM Version    ", record, blank, layout.EepromVersion);
-  WriteFieldLine(file, "Total LAN         ", record, blank, layout.LanCount);
-  WriteFieldLine(file, "LAN1 MAC Address  ", record, blank, layout.Mac[0]);
-  WriteFieldLine(file, "LAN2 MAC Address  ", record, blank, layout.Mac[1]);
-  WriteFieldLine(file, "LAN3 MAC Address  ", record, blank, layout.Mac[2]);
-  WriteFieldLine(file, "LAN4 MAC Address  ", record, blank, layout.Mac[3]);
+  ok = WriteFieldLine(file, "Part Number       ", record, blank, layout.PartNumber) && ok;
+  ok = WriteFieldLine(file, "PCB Version       ", record, blank, layout.PcbVersion) && ok;
+  ok = WriteFieldLine(file, "Serial Number     ", record, blank, layout.SerialNumber) && ok;
+  ok = WriteFieldLine(file, "EEPROM Version    ", record, blank, layout.EepromVersion) && ok;
+  ok = WriteFieldLine(file, "Total LAN         ", record, blank, layout.LanCount) && ok;
+  ok = WriteFieldLine(file, "LAN1 MAC Address  ", record, blank, layout.Mac[0]) && ok;
+  ok = WriteFieldLine(file, "LAN2 MAC Address  ", record, blank, layout.Mac[1]) && ok;
+  ok = WriteFieldLine(file, "LAN3 MAC Address  ", record, blank, layout.Mac[2]) && ok;
+  ok = WriteFieldLine(file, "LAN4 MAC Address  ", record, blank, layout.Mac[3]) && ok;
 
   if (blank) {
-    fprintf(file, "NIC Slot Info - Tag: %s  Type  : %s   Id  : %s\n", "", "", "");
+    ok = fprintf(file, "NIC Slot Info - Tag: %s  Type  : %s   Id  : %s\n", "", "", "") >= 0 && ok;
   } else {
     char tag[kFieldTextSize];
     CutText(record, layout.SlotKeyword, 2, tag);
-    fprintf(file, "NIC Slot Info     - Tag: %s  Type  : 0x%02x   Id  : 0x%02x\n", tag,
-            (unsigned)record->Bytes[layout.SlotType], (unsigned)record->Bytes[layout.SlotId]);
+    ok = fprintf(file, "NIC Slot Info     - Tag: %s  Type  : 0x%02x   Id  : 0x%02x\n", tag,
+                 (unsigned)record->Bytes[layout.SlotType],
+                 (unsigned)record->Bytes[layout.SlotId]) >= 0 &&
+         ok;
   }
-  fprintf(file, "\n");
-  fclose(file);
-  return true;
+  ok = fprintf(file, "\n") >= 0 && ok;
+  return fclose(file) == 0 && ok;
 }
 
 const char *BuildFileName(char (&buffer)[kFileNameBufferSize], const char *stem) {

@@ -8,7 +8,7 @@
 
 // Writes the record (current layout) as a VPD information file; prints
 // "VPD.\n". A record with another identifier gives the blank form. Returns
-// whether the file could be created.
+// whether the file could be created and every line of it written.
 bool DumpVpd(const VpdImage *record, const char *fileName);
 
 // The same for a record in the old layout (16-byte part number); prints

@@ -80,26 +80,41 @@ void TakePartNumber(const char *value, int32_t length, VpdTextFields *texts) {
   memcpy(texts->PartNumber, text, (size_t)kept);
 }
 
+// The value's length without its line end: the LF and a CR right before it.
+int32_t WithoutLineEnd(const char *value, int32_t length) {
+  if (length >= 1 && value[length - 1] == '\n') {
+    --length;
+    if (length >= 1 && value[length - 1] == '\r') {
+      --length;
+    }
+  }
+  return length;
+}
+
 // PCB version: the first six bytes of the value without the last of them
-// (the LF of a short value), so never more than five characters.
+// (the LF of a short value), so never more than five characters. A CR before
+// the LF belongs to the line end, not to the value.
 void TakePcbVersion(const char *value, int32_t length, VpdTextFields *texts) {
+  const int32_t text = WithoutLineEnd(value, length);
+  if (text < length) {
+    length = text + 1;  // the value as its line would end with a lone LF
+  }
   int32_t taken = length < VPD_PCB_VERSION_SIZE ? length : VPD_PCB_VERSION_SIZE;
   int32_t kept = taken > 0 ? taken - 1 : 0;
   memset(texts->PcbVersion, 0, sizeof(texts->PcbVersion));
   memcpy(texts->PcbVersion, value, (size_t)kept);
 }
 
-// Serial number: the characters before the value's first space, at most
-// twenty; a value without a space changes nothing.
+// Serial number: the characters before the value's first space or, without
+// a space, before the line end (the dump writes a 20-character serial number
+// with the LF right after it); at most twenty.
 void TakeSerialNumber(const char *value, int32_t length, VpdTextFields *texts) {
-  int32_t space = 0;
-  while (space < length && value[space] != ' ') {
-    ++space;
+  const int32_t text = WithoutLineEnd(value, length);
+  int32_t end = 0;
+  while (end < text && value[end] != ' ') {
+    ++end;
   }
-  if (space == length) {
-    return;
-  }
-  int32_t kept = space < VPD_SERIAL_NUMBER_SIZE ? space : VPD_SERIAL_NUMBER_SIZE;
+  int32_t kept = end < VPD_SERIAL_NUMBER_SIZE ? end : VPD_SERIAL_NUMBER_SIZE;
   memset(texts->SerialNumber, 0, sizeof(texts->SerialNumber));
   memcpy(texts->SerialNumber, value, (size_t)kept);
 }

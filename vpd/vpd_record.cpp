@@ -129,12 +129,14 @@ void BuildVpdStructure(VpdImage *record, const EepromVersionText *version, uint1
   record->Bytes[VPD_LAST_BYTE] = 0;
 }
 
-void SaveVpdBinary(const VpdImage *record, const char *fileName) {
+bool SaveVpdBinary(const VpdImage *record, const char *fileName) {
   // Binary mode so that no runtime translates line ends in the image.
   FILE *file = fopen(fileName, "wb");
   if (file == nullptr) {
-    return;
+    return false;
   }
-  fwrite(record->Bytes, 1, sizeof(record->Bytes), file);
-  fclose(file);
+  // A full disk may take the bytes into the stream's buffer and refuse them
+  // only when the buffer is written out at the close.
+  const bool written = fwrite(record->Bytes, 1, sizeof(record->Bytes), file) == sizeof(record->Bytes);
+  return fclose(file) == 0 && written;
 }

@@ -24,7 +24,7 @@ uint8_t VpdChecksum(const VpdImage *record);
 void CopyPadded(const char *text, uint8_t *field, int32_t width);
 
 // Writes the record's 195 bytes unchanged into the named file, replacing
-// it. A file that cannot be written is passed over silently.
-void SaveVpdBinary(const VpdImage *record, const char *fileName);
+// it. Returns whether the file was created and all 195 bytes reached it.
+bool SaveVpdBinary(const VpdImage *record, const char *fileName);
 
 #endif  // QUILLAR_VPD_VPD_RECORD_H

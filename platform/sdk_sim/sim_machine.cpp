@@ -428,24 +428,13 @@ const SimFault *SimFindFault(const SimFunction *function, uint32_t kind, uint32_
   return nullptr;
 }
 
-bool SimPersistWords(SimController *controller, uint32_t first, uint32_t count) {
-  FILE *file;
-  if (controller->FileFull) {
-    file = fopen(controller->ImageFile, "r+b");
-    if (file != nullptr && fseek(file, static_cast<long>(first) * 2, SEEK_SET) != 0) {
-      fclose(file);
-      return false;
-    }
-  } else {
-    first = 0;
-    count = controller->Words;
-    file = fopen(controller->ImageFile, "wb");
-  }
-  if (file == nullptr) return false;
-  bool ok = true;
+namespace {
+
+// Writes `count` NVM words from word `first` on at the file's position.
+bool WriteWords(FILE *file, const SimController *controller, uint32_t first, uint32_t count) {
   uint8_t bytes[1024];
   uint32_t done = 0;
-  while (ok && done < count) {
+  while (done < count) {
     uint32_t chunk = count - done;
     if (chunk > sizeof(bytes) / 2) chunk = sizeof(bytes) / 2;
     for (uint32_t i = 0; i < chunk; ++i) {
@@ -453,10 +442,61 @@ bool SimPersistWords(SimController *controller, uint32_t first, uint32_t count) 
       bytes[2 * i] = static_cast<uint8_t>(value);
       bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
     }
-    ok = fwrite(bytes, 1, static_cast<size_t>(chunk) * 2, file) == static_cast<size_t>(chunk) * 2;
+    if (fwrite(bytes, 1, static_cast<size_t>(chunk) * 2, file) != static_cast<size_t>(chunk) * 2) {
+      return false;
+    }
     done += chunk;
   }
-  if (fclose(file) != 0) ok = false;
-  if (ok) controller->FileFull = true;
+  return true;
+}
+
+// The bytes of a file shorter than the family's NVM (at most 2 * words + 1
+// of them); *size 0 and null for a missing or empty file.
+uint8_t *ReadShortFile(const SimController *controller, size_t *size) {
+  *size = 0;
+  FILE *file = fopen(controller->ImageFile, "rb");
+  if (file == nullptr) return nullptr;
+  const size_t limit = static_cast<size_t>(controller->Words) * 2 + 1;
+  uint8_t *bytes = static_cast<uint8_t *>(malloc(limit));
+  if (bytes != nullptr) *size = fread(bytes, 1, limit, file);
+  fclose(file);
+  return bytes;
+}
+
+// A file shorter than the NVM is rewritten whole, at full size. Its old bytes
+// are kept first: when the rewrite fails (a full disk), they are written back,
+// so that a failed commit leaves the file as it was.
+bool RewriteWholeImage(SimController *controller) {
+  size_t oldSize = 0;
+  uint8_t *oldBytes = ReadShortFile(controller, &oldSize);
+  FILE *file = fopen(controller->ImageFile, "wb");
+  bool ok = file != nullptr;
+  if (ok) {
+    ok = WriteWords(file, controller, 0, controller->Words);
+    ok = fclose(file) == 0 && ok;
+  }
+  if (!ok && file != nullptr) {
+    FILE *restore = fopen(controller->ImageFile, "wb");
+    if (restore != nullptr) {
+      if (oldSize != 0) fwrite(oldBytes, 1, oldSize, restore);
+      fclose(restore);
+    }
+  }
+  free(oldBytes);
   return ok;
+}
+
+}  // namespace
+
+bool SimPersistWords(SimController *controller, uint32_t first, uint32_t count) {
+  if (!controller->FileFull) {
+    if (!RewriteWholeImage(controller)) return false;
+    controller->FileFull = true;
+    return true;
+  }
+  FILE *file = fopen(controller->ImageFile, "r+b");
+  if (file == nullptr) return false;
+  bool ok = fseek(file, static_cast<long>(first) * 2, SEEK_SET) == 0 &&
+            WriteWords(file, controller, first, count);
+  return fclose(file) == 0 && ok;
 }

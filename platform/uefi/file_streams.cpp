@@ -29,6 +29,7 @@ struct QuillarFile {
   bool canRead;
   bool canWrite;
   bool atEnd;
+  bool failed;           // a write did not reach the file; the close reports it
   Mode mode;
   uint64_t bufferStart;  // file position of buffer[0]
   size_t length;         // reading: bytes in the buffer; writing: bytes waiting
@@ -68,6 +69,9 @@ bool FlushPending(QuillarFile *f) {
   bool complete = !EFI_ERROR(status) && written == f->length;
   f->bufferStart += f->length;
   f->length = 0;
+  if (!complete) {
+    f->failed = true;
+  }
   return complete;
 }
 
@@ -163,14 +167,19 @@ QuillarFile *FreeSlot() {
 bool IsOpen(const QuillarFile *f) { return f != nullptr && f->kind != QuillarFile::kFree; }
 
 // Staging for formatted output, so that a stream sees a few large writes.
+// `shortWrite` records that the stream took fewer bytes than it was given.
 struct FormatStage {
   QuillarFile *stream;
   size_t used;
+  bool shortWrite;
   char bytes[256];
 };
 
 void StageFlush(FormatStage *stage) {
-  WriteBytes(stage->stream, reinterpret_cast<const unsigned char *>(stage->bytes), stage->used);
+  if (WriteBytes(stage->stream, reinterpret_cast<const unsigned char *>(stage->bytes),
+                 stage->used) != stage->used) {
+    stage->shortWrite = true;
+  }
   stage->used = 0;
 }
 
@@ -224,6 +233,7 @@ QuillarFile *QRT_NAME(fopen)(const char *name, const char *mode) {
   f->canRead = isConsole ? (console == quillar_rt::kConsoleIn) : (mode[0] == 'r' || plus);
   f->canWrite = isConsole ? (console != quillar_rt::kConsoleIn) : writing;
   f->atEnd = false;
+  f->failed = false;
   f->mode = QuillarFile::kIdle;
   f->bufferStart = 0;
   f->length = 0;
@@ -237,7 +247,9 @@ int QRT_NAME(fclose)(QuillarFile *stream) {
   }
   bool ok = true;
   if (stream->kind == QuillarFile::kShellFile) {
-    ok = FlushPending(stream);
+    // Any write of the stream's life that did not reach the file fails the
+    // close, as the C library's close reports a write error.
+    ok = FlushPending(stream) && !stream->failed;
     ok = !EFI_ERROR(quillar_rt::ShellFileClose(stream->handle)) && ok;
   }
   stream->kind = QuillarFile::kFree;
@@ -366,9 +378,10 @@ int QRT_NAME(vfprintf)(QuillarFile *stream, const char *format, va_list args) {
   FormatStage stage;
   stage.stream = stream;
   stage.used = 0;
+  stage.shortWrite = false;
   int length = quillar_rt::FormatV(StageSink, &stage, format, args);
   StageFlush(&stage);
-  return length;
+  return stage.shortWrite ? -1 : length;
 }
 
 int QRT_NAME(fprintf)(QuillarFile *stream, const char *format, ...) {

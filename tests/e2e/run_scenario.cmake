@@ -19,6 +19,9 @@ function(run_quillar from dir args)
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir})
   file(COPY ${from}/ DESTINATION ${dir} PATTERN expect EXCLUDE)
+  foreach(name IN LISTS full_disk_files)
+    file(CREATE_LINK /dev/full ${dir}/${name} SYMBOLIC)
+  endforeach()
   separate_arguments(argv UNIX_COMMAND "${args}")
   execute_process(COMMAND ${QUILLAR} ${argv}
     WORKING_DIRECTORY ${dir}
@@ -37,6 +40,12 @@ endfunction()
 file(STRINGS ${generated}/args args LIMIT_COUNT 1)
 if(NOT args)
   set(args "")
+endif()
+# A full disk: the files the run writes are links to /dev/full, which opens
+# but takes no byte. The links are made only here, in the run's own copy.
+set(full_disk_files "")
+if(EXISTS ${generated}/expect/full-disk)
+  set(full_disk_files VPDInfo.txt VPDInfo2.txt VPD.bin)
 endif()
 run_quillar(${generated} ${run} "${args}")
 

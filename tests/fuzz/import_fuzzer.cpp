@@ -72,16 +72,23 @@ bool ModelTexts(const std::string &file, VpdTextFields *texts) {
         break;
       }
       case 1: {
+        // A CR before the line's LF is part of the line end, not the value.
+        if (value.size() >= 2 && value.compare(value.size() - 2, 2, "\r\n") == 0) {
+          value.erase(value.size() - 2, 1);
+        }
         std::string taken = value.substr(0, 6);
         if (!taken.empty()) taken.pop_back();
         SetField(texts->PcbVersion, sizeof(texts->PcbVersion), taken);
         break;
       }
       case 2: {
-        const size_t space = value.find(' ');
-        if (space != std::string::npos) {
-          SetField(texts->SerialNumber, sizeof(texts->SerialNumber), value.substr(0, std::min<size_t>(space, 20)));
-        }
+        // Up to the first space, else up to the line end (LF or CR LF).
+        std::string text = value;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        if (!text.empty() && value.back() == '\n' && text.back() == '\r') text.pop_back();
+        const size_t space = text.find(' ');
+        SetField(texts->SerialNumber, sizeof(texts->SerialNumber),
+                 text.substr(0, std::min<size_t>(space, 20)));
         break;
       }
       default:

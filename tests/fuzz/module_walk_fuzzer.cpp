@@ -119,7 +119,8 @@ Model ModelWalk(const Input &input, uint16_t mac, uint16_t vpd) {
         if (vpdFound) break;
       }
       if (area[at] == 0x2F && !vpdFound) {
-        model.vpd = static_cast<uint16_t>(dataStart);
+        // The first VPD module counts; one shorter than 97 words is no area.
+        if (area[at + 1] >= 97) model.vpd = static_cast<uint16_t>(dataStart);
         vpdFound = true;
         if (macFound) break;
       }

@@ -3,6 +3,7 @@
 // sent. The constructors run as the entry point runs them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -27,6 +28,11 @@ std::map<std::u16string, std::vector<unsigned char>> gFiles;
 std::vector<std::u16string> gDirectories;
 std::u16string gConsole;
 int gOpenHandles = 0;
+// Bytes the volume can still take; a write that needs more fails whole, as on
+// a full FAT volume.
+size_t gVolumeRoom = SIZE_MAX;
+// The shell's close fails (its own write-out of cached data).
+bool gCloseFails = false;
 
 bool IsDirectoryName(const std::u16string &name) {
   for (const auto &dir : gDirectories) {
@@ -50,7 +56,7 @@ EFI_STATUS FakeOpenFileByName(const CHAR16 *name, SHELL_FILE_HANDLE *handle, uin
 EFI_STATUS FakeCloseFile(SHELL_FILE_HANDLE handle) {
   delete static_cast<FakeFile *>(handle);
   --gOpenHandles;
-  return EFI_SUCCESS;
+  return gCloseFails ? EFI_DEVICE_ERROR : EFI_SUCCESS;
 }
 
 EFI_STATUS FakeDeleteFile(SHELL_FILE_HANDLE handle) {
@@ -71,6 +77,12 @@ EFI_STATUS FakeReadFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
 EFI_STATUS FakeWriteFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
   FakeFile *file = static_cast<FakeFile *>(handle);
   auto &data = gFiles[file->name];
+  const size_t growth = file->position + *size > data.size() ? file->position + *size - data.size() : 0;
+  if (growth > gVolumeRoom) {
+    *size = 0;
+    return EFI_DEVICE_ERROR;
+  }
+  gVolumeRoom -= growth;
   if (data.size() < file->position + *size) data.resize(file->position + *size);
   std::memcpy(data.data() + file->position, buffer, *size);
   file->position += *size;
@@ -131,6 +143,8 @@ class UefiStreams : public ::testing::Test {
     gDirectories.clear();
     gConsole.clear();
     gOpenHandles = 0;
+    gVolumeRoom = SIZE_MAX;
+    gCloseFails = false;
     gFakeShell = {};
     gFakeShell.OpenFileByName = FakeOpenFileByName;
     gFakeShell.CloseFile = FakeCloseFile;
@@ -295,6 +309,57 @@ TEST_F(UefiStreams, LargeWritesAndFprintfArriveWhole) {
   EXPECT_EQ(quillar_rt_fflush(f), 0);
   EXPECT_EQ(Contents(u"big.bin"), block + "Serial Number - Tag: SN\n");
   quillar_rt_fclose(f);
+}
+
+// A full volume: the results tell the caller that the bytes did not reach
+// the file, whether the write-out happens at once, in a later call or at the
+// close.
+TEST_F(UefiStreams, FullVolumeFailsTheWriteOrTheClose) {
+  gVolumeRoom = 0;
+  QuillarFile *f = quillar_rt_fopen("VPD.bin", "wb");
+  ASSERT_NE(f, nullptr);
+  const std::string record(195, 'r');
+  EXPECT_EQ(quillar_rt_fwrite(record.data(), 1, record.size(), f), record.size());  // buffered
+  EXPECT_EQ(quillar_rt_fclose(f), -1);
+  EXPECT_EQ(Contents(u"VPD.bin"), "");
+
+  f = quillar_rt_fopen("VPDInfo.txt", "wt");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(quillar_rt_fprintf(f, "ID : %s\n", "Corvantyne Network Adapter"), 32);
+  EXPECT_EQ(quillar_rt_fclose(f), -1);
+
+  // More than the stream's buffer: the write-out inside fwrite fails, and so
+  // do a later fprintf that needs another write-out and the close.
+  f = quillar_rt_fopen("big.bin", "wb");
+  ASSERT_NE(f, nullptr);
+  const std::string block(5000, 'q');
+  EXPECT_LT(quillar_rt_fwrite(block.data(), 1, block.size(), f), block.size());
+  const std::string line(300, 'x');
+  EXPECT_EQ(quillar_rt_fprintf(f, "%s%s%s%s%s%s%s%s%s%s%s%s%s%s", line.c_str(), line.c_str(),
+                               line.c_str(), line.c_str(), line.c_str(), line.c_str(), line.c_str(),
+                               line.c_str(), line.c_str(), line.c_str(), line.c_str(), line.c_str(),
+                               line.c_str(), line.c_str()),
+            -1);
+  EXPECT_EQ(quillar_rt_fclose(f), -1);
+}
+
+// An earlier failed write-out fails the close even when the last one works.
+TEST_F(UefiStreams, EarlierFailedWriteOutFailsTheClose) {
+  gVolumeRoom = 4096;
+  QuillarFile *f = quillar_rt_fopen("big.bin", "wb");
+  ASSERT_NE(f, nullptr);
+  const std::string block(4096 + 4096 + 10, 'q');
+  EXPECT_LT(quillar_rt_fwrite(block.data(), 1, block.size(), f), block.size());
+  gVolumeRoom = SIZE_MAX;
+  EXPECT_EQ(quillar_rt_fclose(f), -1);
+}
+
+TEST_F(UefiStreams, FailingShellCloseFailsTheClose) {
+  QuillarFile *f = quillar_rt_fopen("VPDInfo.txt", "wt");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(quillar_rt_fputs("line\n", f), 0);
+  gCloseFails = true;
+  EXPECT_EQ(quillar_rt_fclose(f), -1);
 }
 
 TEST_F(UefiStreams, ClosingAllStreamsFlushesFilesLeftOpen) {

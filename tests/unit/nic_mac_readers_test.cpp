@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "nic/mac_readers.h"
 #include "tools/fixtures/nvm_fixture.h"
@@ -45,35 +46,36 @@ const std::array<uint16_t, 3> kZeroSlot = {0, 0, 0};
 const char *kDefaultVersion = "6.01 0x80003d05";
 
 // Each family's reader as the import calls it for the first controller.
-using Reader = std::function<void(NAL_ADAPTER_HANDLE, uint16_t, Guarded &, const NvmPlacement &)>;
+using Reader = std::function<bool(NAL_ADAPTER_HANDLE, uint16_t, Guarded &, const NvmPlacement &)>;
 
 Reader ReaderFor(const std::string &designation) {
   if (designation == "X540")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
-      ReadMacsFamily1(h, n, &g.version, &g.macs, false);
+      return ReadMacsFamily1(h, n, &g.version, &g.macs, false);
     };
   if (designation == "I350")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
-      ReadMacsFamily2(h, n, &g.version, &g.macs);
+      return ReadMacsFamily2(h, n, &g.version, &g.macs);
     };
   if (designation == "X710" || designation == "XL710" || designation == "XXV710")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
-      ReadMacsByLanPointer(h, n, &g.version, &g.macs, false);
+      return ReadMacsByLanPointer(h, n, &g.version, &g.macs, false);
     };
   if (designation == "X550")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
-      ReadMacsFamily5(h, n, &g.version, &g.macs, false);
+      return ReadMacsFamily5(h, n, &g.version, &g.macs, false);
     };
   if (designation == "82599" || designation == "X520-2")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
-      ReadMacsFamily6(h, n, &g.version, &g.macs);
+      return ReadMacsFamily6(h, n, &g.version, &g.macs);
     };
   if (designation == "I210")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
-      ReadMacsFamily7(h, n, &g.version, &g.macs);
+      return ReadMacsFamily7(h, n, &g.version, &g.macs);
     };
   return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &p) {
-    ReadMacsAtOffset(h, static_cast<uint16_t>(*p.macArea), n, &g.version, &g.macs, false);
+    return ReadMacsAtOffset(h, static_cast<uint16_t>(p.macArea.value_or(kNoMacArea)), n,
+                            &g.version, &g.macs, false);
   };
 }
 
@@ -99,8 +101,8 @@ TEST_P(ReaderOnFamilyCard, YieldsVersionAndPortAddressesInOrder) {
 
   Guarded g;
   testing::internal::CaptureStdout();
-  ReaderFor(c.designation)(handle, static_cast<uint16_t>(c.ports), g,
-                           DescribeNvmImage(options));
+  EXPECT_TRUE(ReaderFor(c.designation)(handle, static_cast<uint16_t>(c.ports), g,
+                                       DescribeNvmImage(options)));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   EXPECT_STREQ(g.version.Text, kDefaultVersion);
@@ -288,6 +290,67 @@ TEST(MacReaders, UnreadableSelectorTakesTheClearOrder) {
   ReadMacsFamily1(handle, 2, &g.version, &g.macs, false);
   EXPECT_EQ(g.Slot(1), MacSlotWords(options.macBase + 1));  // word 610 first
   EXPECT_EQ(g.Slot(2), MacSlotWords(options.macBase));
+}
+
+// A reader says when not every address it was asked for was read: a failed
+// MAC read, an unreadable pointer or selector word (the address's place or
+// order is then unknown), an E-series NVM without a MAC module, no adapter.
+TEST(MacReaders, ReaderSaysWhenAnAddressIsNotRead) {
+  struct Case {
+    const char *designation;
+    const char *what;
+    std::vector<MachineFault> faults;
+    bool macModule;
+  };
+  const auto readWord = [](uint32_t word) {
+    return std::vector<MachineFault>{MachineFault{PciAddress{}, "read-word", word, std::nullopt}};
+  };
+  const std::vector<MachineFault> runReads = {
+      MachineFault{PciAddress{}, "read-run", std::nullopt, std::nullopt}};
+  const Case cases[] = {
+      {"X540", "run reads fail", runReads, true},
+      {"X540", "selector word 580", readWord(580), true},
+      {"I350", "run reads fail", runReads, true},
+      {"X710", "run reads fail", runReads, true},
+      {"X710", "LAN pointer word 72", readWord(72), true},
+      {"X710", "word p + 24", readWord(0x120 + 24), true},
+      {"X550", "run reads fail", runReads, true},
+      {"X550", "pointer word 10", readWord(10), true},
+      {"82599", "selector word 402", readWord(402), true},
+      {"I210", "run reads fail", runReads, true},
+      {"E810", "no MAC module", {}, false},
+      {"E830", "run reads fail", runReads, true},
+      {"E610", "no MAC module", {}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.designation) + ": " + c.what);
+    FixtureOptions options;
+    options.designation = c.designation;
+    options.macModule = c.macModule;
+    SimSession session;
+    NAL_ADAPTER_HANDLE handle = StartDesignation(session, options, c.faults);
+    ASSERT_NE(handle, nullptr);
+    Guarded g;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReaderFor(c.designation)(handle, 2, g, DescribeNvmImage(options)));
+    EXPECT_FALSE(ReaderFor(c.designation)(nullptr, 2, g, DescribeNvmImage(options)));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(g.GuardsIntact());
+  }
+}
+
+// Without a MAC module nothing is read: not words 0, 4, 8 and 12 of the NVM.
+TEST(MacReaders, NoMacAreaReadsNothing) {
+  FixtureOptions options;
+  options.designation = "E830";
+  SimSession session;
+  NAL_ADAPTER_HANDLE handle = StartDesignation(session, options);
+  ASSERT_NE(handle, nullptr);
+  Guarded g;
+  EXPECT_FALSE(ReadMacsAtOffset(handle, kNoMacArea, 2, &g.version, &g.macs, false));
+  EXPECT_FALSE(ReadMacsAtOffsetEight(handle, kNoMacArea, 8, &g.version, &g.macs));
+  for (int k = 1; k <= 4; k++) EXPECT_EQ(g.Slot(k), kZeroSlot) << "slot " << k;
+  EXPECT_STREQ(g.version.Text, kDefaultVersion);
 }
 
 TEST(MacReaders, NoAdapterLeavesSlotsSwappedInPlace) {

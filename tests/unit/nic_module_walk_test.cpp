@@ -92,9 +92,32 @@ TEST(ModuleWalk, FindsBothAreasInEitherOrder) {
 }
 
 TEST(ModuleWalk, FirstModuleOfATypeWins) {
-  WalkResult r = Walk(ChainImage(256, {{0x2F, 10}, {0x2F, 10}, {0x10F, 8}, {0x10F, 8}}));
+  WalkResult r = Walk(ChainImage(256, {{0x2F, 100}, {0x2F, 100}, {0x10F, 8}, {0x10F, 8}}));
   EXPECT_EQ(r.vpdArea, 259);
-  EXPECT_EQ(r.macArea, 259 + 12 + 12);
+  EXPECT_EQ(r.macArea, 259 + 102 + 102);
+}
+
+// A VPD module must hold the record's 97 words; the first VPD module decides,
+// so a short one leaves no VPD area even when a longer one follows.
+TEST(ModuleWalk, VpdModuleTooShortForTheRecordIsNoVpdArea) {
+  struct Case {
+    const char *what;
+    std::vector<Module> chain;
+    uint16_t vpdArea;
+  };
+  const Case cases[] = {
+      {"97 data words hold the record", {{0x2F, 97}, {0x10F, 32}}, 259},
+      {"96 data words do not", {{0x2F, 96}, {0x10F, 32}}, kCallerVpd},
+      {"an empty VPD module", {{0x10F, 32}, {0x2F, 0}}, kCallerVpd},
+      {"a short first VPD module before a long one", {{0x2F, 40}, {0x2F, 512}, {0x10F, 32}},
+       kCallerVpd},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    WalkResult r = Walk(ChainImage(256, c.chain));
+    EXPECT_EQ(r.vpdArea, c.vpdArea);
+    EXPECT_NE(r.macArea, kCallerMac);
+  }
 }
 
 // Once one type is found the walk looks at 50 modules in all; before any hit
@@ -108,15 +131,15 @@ TEST(ModuleWalk, FiftyModuleRule) {
   };
   const Case cases[] = {
       {"second type at module 50 is still seen",
-       Concat({{{0x2F, 4}}, Fillers(48), {{0x10F, 4}}}), true, true},
+       Concat({{{0x2F, 97}}, Fillers(48), {{0x10F, 4}}}), true, true},
       {"second type at module 51 is not",
-       Concat({{{0x2F, 4}}, Fillers(49), {{0x10F, 4}}}), false, true},
+       Concat({{{0x2F, 97}}, Fillers(49), {{0x10F, 4}}}), false, true},
       {"VPD module among the first 49, MAC module at 60",
-       Concat({Fillers(10), {{0x2F, 4}}, Fillers(48), {{0x10F, 4}}}), false, true},
+       Concat({Fillers(10), {{0x2F, 97}}, Fillers(48), {{0x10F, 4}}}), false, true},
       {"first hit at module 60 ends the walk right after it",
-       Concat({Fillers(59), {{0x2F, 4}}, {{0x10F, 4}}}), false, true},
+       Concat({Fillers(59), {{0x2F, 97}}, {{0x10F, 4}}}), false, true},
       {"no limit before the first hit, which then ends the walk",
-       Concat({Fillers(300), {{0x10F, 4}}, {{0x2F, 4}}}), true, false},
+       Concat({Fillers(300), {{0x10F, 4}}, {{0x2F, 97}}}), true, false},
       {"neither type: both keep the caller's values", Fillers(500), false, false},
   };
   for (const Case &c : cases) {
@@ -163,16 +186,16 @@ TEST(ModuleWalk, AreaPastTheEndOfTheNvm) {
   const uint16_t start = 0x8000 - 100;  // E810 NVM: 0x8000 words
   NvmImage image = ChainImage(0, {});
   image[64] = start;
-  image[start + 1] = 0x2F;
+  image[start + 1] = 0x10F;
   image[start + 2] = 2;
-  image[start + 5] = 0x10F;
+  image[start + 5] = 0x2F;
   image[start + 6] = 1000;
   WalkResult r = Walk(image);
   EXPECT_EQ(r.console,
             "**** Error reading buffer in ReadEEpromBuffer(). \n"
             "getTLV_ESeries_LAN_Ptr NalReadEepromBuffer - EEPROM index is bad or out of range\n");
-  EXPECT_EQ(r.vpdArea, start + 3);
-  EXPECT_EQ(r.macArea, start + 7);
+  EXPECT_EQ(r.macArea, start + 3);
+  EXPECT_EQ(r.vpdArea, start + 7);
 }
 
 TEST(ModuleWalk, UnreadableStartWordMeansNoWalk) {

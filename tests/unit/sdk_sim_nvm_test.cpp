@@ -1,6 +1,9 @@
 // The SDK stand-in's NVM operations: statuses, run write availability, write
 // staging against write-through, the checksum rule, faults, fault-call and
 // the stats file.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "tests/unit/sim_test_support.h"
 
 namespace sim_test {
@@ -167,6 +170,52 @@ TEST_F(SdkSimNvm, ShortOrMissingImageReadsErasedAndIsWrittenBackWhole) {
   ASSERT_EQ(image.size(), 0x2000u);
   EXPECT_EQ(image[5], 0x0505);
   EXPECT_EQ(image[6], 0xFFFF);
+}
+
+// While it lives, files of this process cannot grow beyond `bytes`: a write
+// past that fails as on a full disk (the signal it would raise is ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+// A short image file is written back whole at its first commit. When that
+// cannot be done (the disk fills up on the way), the commit fails and the
+// file keeps exactly its old bytes, for a staging and a write-through family.
+TEST_F(SdkSimNvm, FailedCommitOfShortImageLeavesTheFileAsItWas) {
+  const std::string old("\x34\x12\x78\x56\x9A", 5);
+  Machine(FunctionLine("0000:01:00.0", "I210", "staged.bin") +
+          FunctionLine("0000:02:00.0", "I350", "through.bin"));
+  WriteFile("staged.bin", old);
+  WriteFile("through.bin", old);
+  NAL_ADAPTER_HANDLE staged = Open(0);
+  NAL_ADAPTER_HANDLE through = Open(1);
+  {
+    FileSizeLimit limit(1024);
+    ASSERT_EQ(NalWriteEeprom16(staged, 5, 0x0505), NAL_SUCCESS);
+    EXPECT_EQ(NalUpdateEepromChecksum(staged), NAL_EEPROM_WRITE_FAILED);
+    EXPECT_EQ(NalWriteEeprom16(through, 5, 0x0505), NAL_EEPROM_WRITE_FAILED);
+  }
+  EXPECT_EQ(ReadFile("staged.bin"), old);
+  EXPECT_EQ(ReadFile("through.bin"), old);
+
+  // With room again, the same commit writes the whole image.
+  ASSERT_EQ(NalUpdateEepromChecksum(staged), NAL_SUCCESS);
+  EXPECT_EQ(ReadImage("staged.bin").size(), Family("I210").NvmWords);
 }
 
 TEST_F(SdkSimNvm, ChecksumOfWriteThroughFamilyRewritesOnlyWord3F) {

@@ -95,6 +95,17 @@ TEST_F(VpdDumpTest, BuiltRecordGivesTheExampleFile) {
 }
 
 // Foreign, erased or differently cased identifiers give the blank form.
+// A file that is created but whose lines never reach the disk (a full disk
+// refuses them at the latest when the close writes them out) is not a dump.
+TEST_F(VpdDumpTest, FullDiskIsNoDump) {
+  VpdImage record;
+  memset(&record, 0xFF, sizeof(record));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(DumpVpd(&record, "/dev/full"));
+  EXPECT_FALSE(DumpOldVpd(&record, "/dev/full"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "VPD.\nOldVPD.\n");
+}
+
 TEST_F(VpdDumpTest, OtherIdentifierGivesBlankForm) {
   VpdImage lowerCase = ExampleRecord();
   memcpy(lowerCase.Bytes + 3, "corvantyne network adapter", 26);

@@ -113,10 +113,19 @@ std::vector<TextCase> TextCases() {
       {"pcb_eight", "Tag: V1  String: ABCDEFGH\n", kOldPn, "ABCDE", kOldSn},
       {"pcb_lone_lf", "Tag: V1  String: \n", kOldPn, "", kOldSn},
       {"pcb_empty_value", "Tag: V1  String: ", kOldPn, "", kOldSn},
-      {"pcb_keeps_cr", "Tag: V1  String: A\r\n", kOldPn, "A\r", kOldSn},
+      {"pcb_crlf", "Tag: V1  String: A\r\n", kOldPn, "A", kOldSn},
+      {"pcb_padded_crlf", "Tag: V1  String: A03   \r\n", kOldPn, "A03  ", kOldSn},
+      {"pcb_six_crlf", "Tag: V1  String: ABCDEF\r\n", kOldPn, "ABCDE", kOldSn},
+      {"pcb_no_lf_drops_last_byte", "Tag: V1  String: A\r", kOldPn, "A", kOldSn},
       {"sn_before_space", "Tag: SN  String: ABCDEF more text\n", kOldPn, kOldPcb, "ABCDEF"},
       {"sn_leading_space", "Tag: SN  String:  ABC\n", kOldPn, kOldPcb, ""},
-      {"sn_without_space", "Tag: SN  String: ABCDEF\n", kOldPn, kOldPcb, kOldSn},
+      {"sn_ends_at_lf", "Tag: SN  String: ABCDEF\n", kOldPn, kOldPcb, "ABCDEF"},
+      {"sn_ends_at_crlf", "Tag: SN  String: ABCDEF\r\n", kOldPn, kOldPcb, "ABCDEF"},
+      {"sn_padded_crlf", "Tag: SN  String: ABCDEF    \r\n", kOldPn, kOldPcb, "ABCDEF"},
+      {"sn_hand_written_last_line", "Tag: SN  String: ABC123", kOldPn, kOldPcb, "ABC123"},
+      {"sn_twenty_then_lf", "Tag: SN  String: " + s20 + "\n", kOldPn, kOldPcb, s20},
+      {"sn_twenty_then_crlf", "Tag: SN  String: " + s20 + "\r\n", kOldPn, kOldPcb, s20},
+      {"sn_empty_value", "Tag: SN  String: \n", kOldPn, kOldPcb, ""},
       {"sn_twenty", "Tag: SN  String: " + s20 + " \n", kOldPn, kOldPcb, s20},
       {"sn_twenty_five", "Tag: SN  String: " + std::string(25, 'T') + " \n", kOldPn, kOldPcb,
        std::string(20, 'T')},
@@ -304,11 +313,9 @@ TEST_F(VpdImportTest, DumpReadsBackWithinTheImportsLimits) {
     std::string snField(reinterpret_cast<char *>(record.Bytes + 97), 20);
     EXPECT_EQ(FieldText(out.value.PartNumber), c.pn.empty() ? " " : pnField.substr(0, 31)) << c.pn;
     EXPECT_EQ(FieldText(out.value.PcbVersion), c.pcb.empty() ? "" : pcbField.substr(0, 5)) << c.pcb;
-    // Twenty characters without a space: the line feed follows directly, so
-    // the serial number is left as it was.
-    size_t space = snField.find(' ');
-    EXPECT_EQ(FieldText(out.value.SerialNumber), space == std::string::npos ? "UNCHANGED" : snField.substr(0, space))
-        << c.sn;
+    // Twenty characters without a space end at the line feed: the serial
+    // number reads back whole.
+    EXPECT_EQ(FieldText(out.value.SerialNumber), snField.substr(0, snField.find(' '))) << c.sn;
 
     Guarded<MacAddressList> back;
     memset(&back.value, 0x77, sizeof(back.value));
@@ -373,7 +380,7 @@ TEST_F(VpdImportTest, ZeroBytesEndThePiece) {
   EXPECT_TRUE(ImportTexts(lines, texts));
   EXPECT_EQ(FieldText(texts.value.PartNumber), "AB");
   EXPECT_EQ(FieldText(texts.value.PcbVersion), "");
-  EXPECT_EQ(FieldText(texts.value.SerialNumber), kOldSn);
+  EXPECT_EQ(FieldText(texts.value.SerialNumber), "S1");
 }
 
 // Random bytes, tags and markers in any mix never write outside the caller's

@@ -317,16 +317,19 @@ TEST(VpdSaveBinary, WritesRecordBytesUnchanged) {
   for (int i = 0; i < VPD_IMAGE_SIZE; ++i) r.Bytes[i] = (uint8_t)(i * 7);
   r.Bytes[184] = 0x0A;
   r.Bytes[185] = 0x0D;
-  SaveVpdBinary(&r, path.c_str());
+  EXPECT_TRUE(SaveVpdBinary(&r, path.c_str()));
   std::ifstream in(path, std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, Bytes(r, 0, VPD_IMAGE_SIZE));
 
   testing::internal::CaptureStdout();
   std::string missing = std::string(dir) + "/no/such/dir/VPD.bin";
-  SaveVpdBinary(&r, missing.c_str());
+  EXPECT_FALSE(SaveVpdBinary(&r, missing.c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_NE(access(missing.c_str(), F_OK), 0);
+
+  // A full disk takes the bytes into the stream and refuses them at the close.
+  EXPECT_FALSE(SaveVpdBinary(&r, "/dev/full"));
 }
 
 }  // namespace

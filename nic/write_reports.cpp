@@ -1,0 +1,36 @@
+// The console lines that tell the operator where a new VPD structure did not
+// get to: a port address that could not be read, a checksum that was not
+// updated, a file that could not be saved.
+#include "nic/family_layout.h"
+#include "nic/worker_state.h"
+#include "platform/libc.h"
+#include "vpd/vpd_record.h"
+
+void ReportDumpNotSaved(const char *fileName) {
+  printf("Error: could not create file %s; the VPD structure is not saved.\n", fileName);
+}
+
+void ReportMacsNotRead(uint16_t nic) {
+  printf("Error: not every port's MAC address could be read from the NVM.\n");
+  printf("The VPD structure is not written: the NVM of NIC%d keeps its stored VPD structure.\n",
+         static_cast<int>(nic));
+}
+
+void ReportChecksumNotUpdated(int32_t controllerType, uint16_t nic) {
+  // A write-through family has the 97 words in its NVM already; only the
+  // checksum word is stale. A staging family has committed nothing.
+  if (WritesThrough(controllerType)) {
+    printf("Error: the new VPD structure of NIC%d is written to the NVM, but its checksum is "
+           "not updated.\n",
+           static_cast<int>(nic));
+  } else {
+    printf("Error: the new VPD structure of NIC%d is not committed to the NVM.\n",
+           static_cast<int>(nic));
+  }
+}
+
+void SaveRecordBinary(const VpdImage *record) {
+  if (!SaveVpdBinary(record, "VPD.bin")) {
+    printf("Error: could not save the VPD structure in file VPD.bin.\n");
+  }
+}
