@@ -87,6 +87,17 @@ bool ReadSelectedPair(NAL_ADAPTER_HANDLE handle, bool selectorSet, uint32_t when
   return read;
 }
 
+// Two addresses at fixed words whose order a bit of a selector word tells.
+bool ReadPairBySelectorWord(NAL_ADAPTER_HANDLE handle, uint16_t selectorWord, uint16_t bit,
+                            uint32_t whenClear, uint32_t whenSet, uint16_t lanCount,
+                            MacAddressList *macs, bool secondController) {
+  bool read = true;
+  const bool selector = BitSet(ReadWordOrZero(handle, selectorWord, &read), bit);
+  return ReadSelectedPair(handle, selector, whenClear, whenSet, lanCount, macs,
+                          secondController) &&
+         read;
+}
+
 // The LAN pointer chain: p = word 72, w = word p + 24, entries from
 // (p + 24 + w) + 1 on. Both pointer words are read whatever the LAN count.
 bool ReadLanPointerMacs(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
@@ -163,12 +174,8 @@ bool ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersion
   if (lanCount == 0) {
     return true;
   }
-  bool read = true;
-  const bool selector =
-      BitSet(ReadWordOrZero(handle, kX540SelectorWord, &read), kX540SelectorBit);
-  return ReadSelectedPair(handle, selector, kX540MacWordA, kX540MacWordB, lanCount, macs,
-                          secondController) &&
-         read;
+  return ReadPairBySelectorWord(handle, kX540SelectorWord, kX540SelectorBit, kX540MacWordA,
+                                kX540MacWordB, lanCount, macs, secondController);
 }
 
 bool ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
@@ -205,12 +212,8 @@ bool ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersion
   if (lanCount == 0) {
     return true;
   }
-  bool read = true;
-  const bool selector =
-      BitSet(ReadWordOrZero(handle, k82599SelectorWord, &read), k82599SelectorBit);
-  return ReadSelectedPair(handle, selector, k82599MacWordA, k82599MacWordB, lanCount, macs,
-                          false) &&
-         read;
+  return ReadPairBySelectorWord(handle, k82599SelectorWord, k82599SelectorBit, k82599MacWordA,
+                                k82599MacWordB, lanCount, macs, false);
 }
 
 bool ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,

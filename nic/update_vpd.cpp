@@ -39,6 +39,39 @@ void UseFileName(WorkerState *state, const char *name) {
   strncpy(state->FileName, name, sizeof(state->FileName) - 1);
 }
 
+namespace {
+
+// Where the record lives, for the families that keep it behind a pointer
+// word or in the module chain. Word 0 is never the record: an adapter whose
+// NVM names no VPD area has none.
+void LocateVpdArea(WorkerState *state) {
+  if (state->Type == CONTROLLER_X550) {
+    uint16_t pointer = static_cast<uint16_t>(state->VpdArea);
+    const NAL_STATUS pointerStatus = NalReadEeprom16(state->Handle, kX550VpdPointerWord, &pointer);
+    state->VpdArea = pointer;
+    // A pointer below word 0x40 would put the record over the NVM's control
+    // words and its checksum word: no VPD area (0 included).
+    state->NoVpdArea = state->Handle != nullptr && state->VpdArea < kX550LowestVpdArea;
+    // An open adapter whose pointer word cannot be read has no known VPD
+    // area: the fixed fallback offset may hold other data of this NVM, so
+    // the record is neither written nor read there.
+    if (state->Handle != nullptr && pointerStatus != NAL_SUCCESS) {
+      printf("Read VPD pointer FAILED. Error : %s\n", NalGetStatusCodeDescription(pointerStatus));
+      state->NoVpdArea = true;
+    }
+  } else if (state->Type == CONTROLLER_E810 || state->Type == CONTROLLER_E830 ||
+             state->Type == CONTROLLER_E610) {
+    if (state->Handle != nullptr) {
+      uint16_t vpdArea = 0;
+      getTLV_ESeries_LAN_Ptr(state->Handle, &state->MacArea, &vpdArea);
+      state->VpdArea = vpdArea;
+      state->NoVpdArea = state->VpdArea == 0;
+    }
+  }
+}
+
+}  // namespace
+
 void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_t controllerType,
                CUDL_ADAPTER_NODE **listHead) {
   WorkerState state;
@@ -70,32 +103,7 @@ void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_
   }
   state.Handle = CudlGetAdapterHandle(state.SelectedNode);
 
-  // Where the record lives, for the families that keep it behind a pointer
-  // word or in the module chain. Word 0 is never the record: an adapter whose
-  // NVM names no VPD area has none.
-  if (controllerType == CONTROLLER_X550) {
-    uint16_t pointer = static_cast<uint16_t>(state.VpdArea);
-    const NAL_STATUS pointerStatus = NalReadEeprom16(state.Handle, kX550VpdPointerWord, &pointer);
-    state.VpdArea = pointer;
-    // A pointer below word 0x40 would put the record over the NVM's control
-    // words and its checksum word: no VPD area (0 included).
-    state.NoVpdArea = state.Handle != nullptr && state.VpdArea < kX550LowestVpdArea;
-    // An open adapter whose pointer word cannot be read has no known VPD
-    // area: the fixed fallback offset may hold other data of this NVM, so
-    // the record is neither written nor read there.
-    if (state.Handle != nullptr && pointerStatus != NAL_SUCCESS) {
-      printf("Read VPD pointer FAILED. Error : %s\n", NalGetStatusCodeDescription(pointerStatus));
-      state.NoVpdArea = true;
-    }
-  } else if (controllerType == CONTROLLER_E810 || controllerType == CONTROLLER_E830 ||
-             controllerType == CONTROLLER_E610) {
-    if (state.Handle != nullptr) {
-      uint16_t vpdArea = 0;
-      getTLV_ESeries_LAN_Ptr(state.Handle, &state.MacArea, &vpdArea);
-      state.VpdArea = vpdArea;
-      state.NoVpdArea = state.VpdArea == 0;
-    }
-  }
+  LocateVpdArea(&state);
   if (state.NoVpdArea && (import || dump)) {
     printf("NIC%d has no VPD area in its NVM: its VPD structure is neither written nor read.\n",
            static_cast<int>(nic));
