@@ -146,9 +146,8 @@ void CompareNumberParsers(const std::string &text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  quillar_fuzz::WorkDir();
-  quillar_fuzz::Console::Capture();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  quillar_fuzz::Start(argc, argv);
   quillar_fuzz::WriteBytes("SimMachine.txt", kMachine, sizeof(kMachine) - 1);
   gFirmware = new quillar_fixture::FakeFirmware(true);
   return 0;

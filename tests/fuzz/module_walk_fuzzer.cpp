@@ -133,9 +133,8 @@ Model ModelWalk(const Input &input, uint16_t mac, uint16_t vpd) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  quillar_fuzz::WorkDir();
-  quillar_fuzz::Console::Capture();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  quillar_fuzz::Start(argc, argv);
   gFirmware = new quillar_fixture::FakeFirmware(true);
   return 0;
 }
