@@ -367,7 +367,7 @@ void LoadImage(SimController *controller) {
     controller->Words = 0;
     return;
   }
-  for (uint32_t i = 0; i < controller->Words; ++i) controller->Nvm[i] = 0xFFFF;
+  memset(controller->Nvm, 0xFF, static_cast<size_t>(controller->Words) * 2);  // erased words
   Source file;
   if (!OpenSource(controller->ImageFile, &file)) return;
   uint8_t bytes[1024];

@@ -51,6 +51,13 @@ struct Input {
   const uint16_t *nvm = gNvm;
 };
 
+// Word `word` of the NVM, in the model's copy and in the image file.
+void SetWord(uint32_t word, uint16_t value) {
+  gNvm[word] = value;
+  gImage[2 * word] = static_cast<uint8_t>(value & 0xFF);
+  gImage[2 * word + 1] = static_cast<uint8_t>(value >> 8);
+}
+
 Input Decode(const uint8_t *data, size_t size) {
   Input input;
   std::fill_n(gNvm, kNvmWords, 0xFFFF);
@@ -60,22 +67,19 @@ Input Decode(const uint8_t *data, size_t size) {
   input.wordReadFails = (data[2] & 2) != 0;
   input.pointerReadFails = (data[2] & 4) != 0;
   input.failingWord = static_cast<uint16_t>(data[3] | (data[4] << 8));
-  input.imageWords = kPointerWord + 1;
-  for (size_t i = 5; i + 1 < size; i += 2) {
-    const uint32_t word = input.start + static_cast<uint32_t>((i - 5) / 2);
-    if (word >= kNvmWords) break;
-    gNvm[word] = static_cast<uint16_t>(data[i] | (data[i + 1] << 8));
-    input.imageWords = std::max(input.imageWords, word + 1);
+  const uint32_t words = static_cast<uint32_t>(std::min<size_t>((size - 5) / 2, kNvmWords));
+  const uint32_t end = std::min<uint32_t>(input.start + words, kNvmWords);
+  input.imageWords = std::max<uint32_t>(end, kPointerWord + 1);
+  std::memset(gImage, 0xFF, static_cast<size_t>(input.imageWords) * 2);
+  for (uint32_t word = input.start; word < end; ++word) {
+    const size_t at = 5 + 2 * static_cast<size_t>(word - input.start);
+    SetWord(word, static_cast<uint16_t>(data[at] | (data[at + 1] << 8)));
   }
-  gNvm[kPointerWord] = input.start;
+  SetWord(kPointerWord, input.start);
   return input;
 }
 
 void SetMachine(const Input &input) {
-  for (uint32_t i = 0; i < input.imageWords; ++i) {
-    gImage[2 * i] = static_cast<uint8_t>(gNvm[i] & 0xFF);
-    gImage[2 * i + 1] = static_cast<uint8_t>(gNvm[i] >> 8);
-  }
   gFiles[1].Size = static_cast<size_t>(input.imageWords) * 2;
   int length = std::snprintf(gMachine, sizeof(gMachine), "%s",
                              "function 0000:03:00.0 8086 1593 8086 0002 01 e810.nvm\n");
