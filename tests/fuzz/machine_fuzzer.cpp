@@ -92,8 +92,18 @@ struct Token {
   size_t at;  // offset in the line
 };
 
-std::vector<Token> Tokens(Text line) {
-  std::vector<Token> tokens;
+// At most 16 tokens, the rest of a line is not split further.
+struct Tokens {
+  Token items[16];
+  size_t count = 0;
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  const Token &operator[](size_t i) const { return items[i]; }
+  void push_back(const Token &token) { items[count++] = token; }
+};
+
+Tokens Split(Text line) {
+  Tokens tokens;
   size_t at = 0;
   while (tokens.size() < 16) {
     while (at < line.size() && IsBlank(line[at])) ++at;
@@ -105,8 +115,8 @@ std::vector<Token> Tokens(Text line) {
   return tokens;
 }
 
-// An empty text: the line is taken; else why it is ignored.
-std::string ModelFunctionLine(Text line, const std::vector<Token> &t, ModelMachine *m) {
+// Null: the line is taken; else why it is ignored.
+const char *ModelFunctionLine(Text line, const Tokens &t, ModelMachine *m) {
   if (t.size() < 8 || (t.size() > 8 && t[8].text != "name")) {
     return "expected: function <SSSS:BB:DD.F> <vendor> <device> <subvendor> <subdevice> "
            "<revision> <image> [name <product name>]";
@@ -127,7 +137,7 @@ std::string ModelFunctionLine(Text line, const std::vector<Token> &t, ModelMachi
     function.name = name;
   }
   m->functions.push_back(function);
-  return "";
+  return nullptr;
 }
 
 struct KindModel {
@@ -148,7 +158,7 @@ const KindModel kKinds[] = {
     {"checksum", SIM_FAULT_CHECKSUM, false, 0xC86A200C},
 };
 
-std::string ModelFaultLine(const std::vector<Token> &t, ModelMachine *m) {
+const char *ModelFaultLine(const Tokens &t, ModelMachine *m) {
   if (t.size() < 3) return "expected: fault <SSSS:BB:DD.F> <kind> [<word>] [<status>]";
   SimFault fault = {0, 0, 0, 0};
   if (!Location(t[1].text, &fault.Location)) return "bad PCI location (SSSS:BB:DD.F, hexadecimal)";
@@ -169,13 +179,13 @@ std::string ModelFaultLine(const std::vector<Token> &t, ModelMachine *m) {
   if (t.size() > next + 1) return "too many values";
   if (t.size() == next + 1 && !Hex(t[next].text, 0xFFFFFFFF, &fault.Status)) return "bad hexadecimal status";
   m->faults.push_back(fault);
-  return "";
+  return nullptr;
 }
 
-std::string ModelLine(Text line, ModelMachine *m) {
+const char *ModelLine(Text line, ModelMachine *m) {
   line = line.substr(0, line.find('#'));
-  const std::vector<Token> t = Tokens(line);
-  if (t.empty()) return "";
+  const Tokens t = Split(line);
+  if (t.empty()) return nullptr;
   if (t[0].text == "function") return ModelFunctionLine(line, t, m);
   if (t[0].text == "fault") return ModelFaultLine(t, m);
   if (t[0].text == "fault-call") {
@@ -185,13 +195,13 @@ std::string ModelLine(Text line, ModelMachine *m) {
       return "expected: fault-call <k, hexadecimal, from 1> [<status>]";
     }
     m->callFaults.push_back(fault);
-    return "";
+    return nullptr;
   }
   if (t[0].text == "stats") {
     if (t.size() != 2) return "expected: stats <file>";
     m->hasStats = true;
     m->stats = t[1].text;
-    return "";
+    return nullptr;
   }
   return "unknown keyword";
 }
@@ -213,14 +223,14 @@ ModelMachine ModelRead(Text file) {
       continue;
     }
     ++number;
-    std::string why;
+    const char *why = nullptr;
     if (!complete && text.size() == 1023) {
       why = "line too long";
       continuation = true;
     } else {
       why = ModelLine(text, &m);
     }
-    if (!why.empty()) {
+    if (why != nullptr) {
       m.complaints += std::string(kMachineFile) + " line " + std::to_string(number) + ": " + why +
                       "; line ignored\n";
     }
