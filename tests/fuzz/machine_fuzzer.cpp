@@ -146,6 +146,8 @@ struct KindModel {
   bool word;
   NAL_STATUS status;
 };
+// The fault kinds as the format describes them: the model's own table, so
+// that a wrong name, kind or default status in the stand-in's shows.
 const KindModel kKinds[] = {
     {"init", SIM_FAULT_INIT, false, 0xC86B6009},
     {"init-status", SIM_FAULT_INIT_STATUS, false, 0xC86B6009},
