@@ -1,10 +1,11 @@
-// What host tests and the benchmark need of the SDK stand-in beyond the SDK
-// API of platform/sdk/nal_sdk.h: the counters that the machine file's
-// "stats" line also writes out. Counters start at 0 with NalInitializeOs and
-// stay readable after NalExitOs.
+// What host tests, fuzz harnesses and the benchmark need of the SDK stand-in
+// beyond the SDK API of platform/sdk/nal_sdk.h: the counters that the machine
+// file's "stats" line also writes out, and files held in memory. Counters
+// start at 0 with NalInitializeOs and stay readable after NalExitOs.
 #ifndef QUILLAR_PLATFORM_SDK_SIM_SIM_CONTROL_H
 #define QUILLAR_PLATFORM_SDK_SIM_SIM_CONTROL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 // One entry per operation of nal_sdk.h.
@@ -50,5 +51,22 @@ uint64_t SimNvmWordsWritten(void);
 
 // Adapters that the SDK holds open now.
 uint32_t SimOpenAdapterCount(void);
+
+// Handle records that the stand-in keeps now: the open handles, and the
+// released ones whose node still exists (freeing a node frees its records).
+uint32_t SimHandleRecordCount(void);
+
+// Files held in memory, for host tests and fuzz harnesses that run many
+// sessions. While a list is set, the stand-in reads "SimMachine.txt" and the
+// NVM image files from it instead of the current directory; a name that is
+// not in the list reads as a missing file. NVM writes and the stats file
+// still go to the file system. The list and its bytes must stay valid while
+// set; the setting outlives sessions, and a null list returns to the files.
+typedef struct {
+  const char *Name;
+  const uint8_t *Bytes;
+  size_t Size;
+} SimMemoryFile;
+void SimUseMemoryFiles(const SimMemoryFile *files, uint32_t count);
 
 #endif  // QUILLAR_PLATFORM_SDK_SIM_SIM_CONTROL_H

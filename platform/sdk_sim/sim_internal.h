@@ -70,11 +70,13 @@ typedef struct {
   const SimFamily *Family;  // null unless vendor 0x8086 with a simulated device ID
 } SimFunction;
 
-// What a NAL_ADAPTER_HANDLE points to. Handles are kept (closed) until
-// NalExitOs, so that no later open gets the address of a released handle.
+// What a NAL_ADAPTER_HANDLE points to. A released handle's record is kept
+// (closed) as long as the node it was opened on exists, so that no later open
+// of that node gets its address; freeing the node frees its records.
 struct NAL_ADAPTER_STRUCTURE {
   uint32_t Function;  // index into the functions
   bool Open;
+  const CUDL_ADAPTER_NODE *Node;  // the node it was opened on
   struct NAL_ADAPTER_STRUCTURE *NextCreated;
 };
 
@@ -94,7 +96,7 @@ typedef struct {
 
   NAL_ADAPTER_HANDLE OpenHandles[SIM_MAX_OPEN_ADAPTERS];
   uint32_t OpenCount;
-  NAL_ADAPTER_HANDLE CreatedHandles;  // every handle of the session, newest first
+  NAL_ADAPTER_HANDLE CreatedHandles;  // every handle record kept, newest first
 
   uint32_t Calls[SIM_OP_COUNT];
   uint32_t StatusCalls;

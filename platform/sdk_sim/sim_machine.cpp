@@ -8,6 +8,14 @@ SimState gSim;
 
 namespace {
 
+// The memory files of SimUseMemoryFiles; apart from gSim because a session
+// start resets gSim and this setting outlives sessions.
+struct MemoryFiles {
+  const SimMemoryFile *Files;  // null: read the file system
+  uint32_t Count;
+};
+MemoryFiles gMemoryFiles;
+
 const char kMachineFile[] = "SimMachine.txt";
 const size_t kLineMax = 1024;
 const uint32_t kMaxTokens = 16;
@@ -38,6 +46,58 @@ struct Capacities {
   uint32_t Faults;
   uint32_t CallFaults;
 };
+
+// A file that the stand-in reads: a memory file while they are set, else a
+// file of the file system.
+struct Source {
+  FILE *File;
+  const uint8_t *Bytes;
+  size_t Size;
+  size_t At;
+};
+
+bool OpenSource(const char *name, Source *source) {
+  SimZeroBytes(source, sizeof(*source));
+  if (gMemoryFiles.Files == nullptr) {
+    source->File = fopen(name, "rb");
+    return source->File != nullptr;
+  }
+  for (uint32_t i = 0; i < gMemoryFiles.Count; ++i) {
+    if (strcmp(gMemoryFiles.Files[i].Name, name) == 0) {
+      source->Bytes = gMemoryFiles.Files[i].Bytes;
+      source->Size = gMemoryFiles.Files[i].Size;
+      return true;
+    }
+  }
+  return false;
+}
+
+size_t ReadSource(Source *source, uint8_t *to, size_t count) {
+  if (source->File != nullptr) return fread(to, 1, count, source->File);
+  if (count > source->Size - source->At) count = source->Size - source->At;
+  memcpy(to, source->Bytes + source->At, count);
+  source->At += count;
+  return count;
+}
+
+// As fgets: at most room - 1 bytes, up to and including a newline, then a
+// zero; false at the end of the file.
+bool ReadLine(Source *source, char *line, size_t room) {
+  if (source->File != nullptr) return fgets(line, static_cast<int>(room), source->File) != nullptr;
+  if (source->At >= source->Size) return false;
+  size_t length = 0;
+  while (length + 1 < room && source->At < source->Size) {
+    char c = static_cast<char>(source->Bytes[source->At++]);
+    line[length++] = c;
+    if (c == '\n') break;
+  }
+  line[length] = 0;
+  return true;
+}
+
+void CloseSource(Source *source) {
+  if (source->File != nullptr) fclose(source->File);
+}
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -307,15 +367,15 @@ void LoadImage(SimController *controller) {
     controller->Words = 0;
     return;
   }
-  for (uint32_t i = 0; i < controller->Words; ++i) controller->Nvm[i] = 0xFFFF;
-  FILE *file = fopen(controller->ImageFile, "rb");
-  if (file == nullptr) return;
+  memset(controller->Nvm, 0xFF, static_cast<size_t>(controller->Words) * 2);  // erased words
+  Source file;
+  if (!OpenSource(controller->ImageFile, &file)) return;
   uint8_t bytes[1024];
   uint32_t word = 0;
   while (word < controller->Words) {
     size_t wanted = static_cast<size_t>(controller->Words - word) * 2;
     if (wanted > sizeof(bytes)) wanted = sizeof(bytes);
-    size_t got = fread(bytes, 1, wanted, file);
+    size_t got = ReadSource(&file, bytes, wanted);
     for (size_t i = 0; i + 1 < got; i += 2) {
       controller->Nvm[word++] = static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8));
     }
@@ -323,7 +383,7 @@ void LoadImage(SimController *controller) {
     if (got < wanted) break;
   }
   controller->FileFull = word == controller->Words;
-  fclose(file);
+  CloseSource(&file);
 }
 
 }  // namespace
@@ -335,13 +395,13 @@ void SimZeroBytes(void *to, size_t count) {
 
 void SimLoadMachine(void) {
   gSim.MachineLoaded = true;
-  FILE *file = fopen(kMachineFile, "rb");
-  if (file == nullptr) return;
+  Source file;
+  if (!OpenSource(kMachineFile, &file)) return;
   Capacities capacities = {0, 0, 0, 0};
   char raw[kLineMax];
   uint32_t line = 0;
   bool continuation = false;  // the rest of a line that was too long
-  while (fgets(raw, sizeof(raw), file) != nullptr) {
+  while (ReadLine(&file, raw, sizeof(raw))) {
     size_t length = strlen(raw);
     bool complete = length > 0 && raw[length - 1] == '\n';
     if (continuation) {
@@ -356,10 +416,15 @@ void SimLoadMachine(void) {
     }
     ParseLine(line, raw, &capacities);
   }
-  fclose(file);
+  CloseSource(&file);
   for (uint32_t i = 0; i < gSim.ControllerCount; ++i) {
     if (gSim.Controllers[i].Family != nullptr) LoadImage(&gSim.Controllers[i]);
   }
+}
+
+void SimUseMemoryFiles(const SimMemoryFile *files, uint32_t count) {
+  gMemoryFiles.Files = files;
+  gMemoryFiles.Count = files != nullptr ? count : 0;
 }
 
 void SimReleaseMachine(void) {

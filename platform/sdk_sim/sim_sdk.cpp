@@ -102,14 +102,14 @@ bool ReleaseNode(CUDL_ADAPTER_NODE *node) {
   return true;
 }
 
-// Opens the function at the location: the handle, or null and the SDK's
-// internal failure status. A non-zero status can come with a handle (the
-// "init-status" fault).
-NAL_STATUS OpenAt(uint32_t location, bool injected, NAL_STATUS injectedStatus,
-                  NAL_ADAPTER_HANDLE *handle) {
+// Opens the function at the node's location into the node's handle, which is
+// null when the open fails: the SDK's internal status. A non-zero status can
+// come with a handle (the "init-status" fault).
+NAL_STATUS OpenAt(CUDL_ADAPTER_NODE *node, bool injected, NAL_STATUS injectedStatus) {
+  NAL_ADAPTER_HANDLE *handle = &node->NalHandle;
   *handle = nullptr;
   if (injected) return injectedStatus;
-  SimFunction *function = SimFindFunction(location);
+  SimFunction *function = SimFindFunction(node->DeviceLocation.Pci.Word);
   if (function == nullptr) return NAL_INITIALIZATION_FAILED;
   if (!Supported(function)) return NAL_DEVICE_NOT_SUPPORTED;
   const SimFault *fault = SimFindFault(function, SIM_FAULT_INIT, 0);
@@ -120,6 +120,7 @@ NAL_STATUS OpenAt(uint32_t location, bool injected, NAL_STATUS injectedStatus,
   if (created == nullptr) return NAL_INITIALIZATION_FAILED;
   created->Function = static_cast<uint32_t>(function - gSim.Functions);
   created->Open = true;
+  created->Node = node;
   created->NextCreated = gSim.CreatedHandles;
   gSim.CreatedHandles = created;
   gSim.OpenHandles[gSim.OpenCount++] = created;
@@ -139,11 +140,27 @@ void ReadMacIntoNode(CUDL_ADAPTER_NODE *node, UINT32 initFlags) {
   }
 }
 
+// Frees the (closed) handle records of a node that is about to be freed:
+// with the node gone, no later open can be confused with them.
+void ForgetHandlesOf(const CUDL_ADAPTER_NODE *node) {
+  NAL_ADAPTER_HANDLE *link = &gSim.CreatedHandles;
+  while (*link != nullptr) {
+    NAL_ADAPTER_HANDLE handle = *link;
+    if (handle->Node == node && !handle->Open) {
+      *link = handle->NextCreated;
+      free(handle);
+    } else {
+      link = &handle->NextCreated;
+    }
+  }
+}
+
 void FreeNodes(CUDL_ADAPTER_NODE **head) {
   CUDL_ADAPTER_NODE *node = *head;
   while (node != nullptr) {
     CUDL_ADAPTER_NODE *next = node->Next;
     ReleaseNode(node);
+    ForgetHandlesOf(node);
     free(node);
     node = next;
   }
@@ -184,6 +201,12 @@ uint32_t SimStatusCallCount(void) { return gSim.StatusCalls; }
 uint64_t SimNvmWordsRead(void) { return gSim.NvmWordsRead; }
 uint64_t SimNvmWordsWritten(void) { return gSim.NvmWordsWritten; }
 uint32_t SimOpenAdapterCount(void) { return gSim.OpenCount; }
+
+uint32_t SimHandleRecordCount(void) {
+  uint32_t count = 0;
+  for (NAL_ADAPTER_HANDLE h = gSim.CreatedHandles; h != nullptr; h = h->NextCreated) ++count;
+  return count;
+}
 
 // ---- shared helpers ------------------------------------------------------
 
@@ -457,7 +480,7 @@ extern "C" NAL_STATUS CudlScanForAdapters(UINT32 ScanType, BOOLEAN Initialize,
   if (count == 0) return CUDL_ADAPTER_LIST_NOT_GENERATED;
   if (Initialize) {
     for (CUDL_ADAPTER_NODE *node = *AdapterListHead; node != nullptr; node = node->Next) {
-      OpenAt(node->DeviceLocation.Pci.Word, false, 0, &node->NalHandle);
+      OpenAt(node, false, 0);
     }
   }
   return NAL_SUCCESS;
@@ -484,7 +507,7 @@ extern "C" NAL_STATUS CudlInitializeAdapterByNode(UINT32 InitFlags, CUDL_ADAPTER
   bool fails = SimCallFails(NAL_INITIALIZATION_FAILED, &injected);
   if (Node == nullptr) return fails ? injected : NAL_INVALID_PARAMETER;
   ReleaseNode(Node);
-  NAL_STATUS status = OpenAt(Node->DeviceLocation.Pci.Word, fails, injected, &Node->NalHandle);
+  NAL_STATUS status = OpenAt(Node, fails, injected);
   if (Node->NalHandle == nullptr) {
     if (status == NAL_PCI_RESOURCES_EXCLUSIVE || status == NAL_AQ_API_VER_NOT_SUPPORTED) {
       return status;
@@ -510,7 +533,7 @@ extern "C" NAL_STATUS CudlInitializeAdapter(NAL_DEVICE_LOCATION *Location, PCI_D
   ReleaseNode(Node);
   // The handle belongs to the function at the location, whatever image was
   // passed: the SDK identifies the device by reading it there.
-  NAL_STATUS status = OpenAt(Node->DeviceLocation.Pci.Word, fails, injected, &Node->NalHandle);
+  NAL_STATUS status = OpenAt(Node, fails, injected);
   ReadMacIntoNode(Node, InitFlags);
   return status;
 }

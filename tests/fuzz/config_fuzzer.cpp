@@ -39,21 +39,18 @@ struct Identity {
 };
 const Identity kNics[] = {{0x1593, 0x0002}, {0x1593, 0x0002}, {0x1572, 0x0001}};
 
-// Sessions are restarted now and then: every open gives a new handle that the
-// stand-in keeps until the OS layer shuts down.
-const int kInputsPerSession = 500;
-
+// One session for the whole run; each input gets a freshly scanned list, as
+// the tool has. The scan frees the previous input's list, and with its nodes
+// the stand-in frees their handles, so nothing piles up from input to input.
 quillar_fixture::FakeFirmware *gFirmware = nullptr;
 CUDL_ADAPTER_NODE *gList = nullptr;
-int gInputs = 0;
 
 void StartSession() {
-  if (gList != nullptr || gInputs > 0) {
-    CudlFreeAdapterList(&gList);
-    NalExitOs();
-  }
   Check(NalInitializeOs(gFirmware->ImageHandle(), gFirmware->SystemTable()) == NAL_SUCCESS,
         "OS layer up");
+}
+
+void ScanList() {
   Check(CudlScanForAdapters(CUDL_SCAN_SUPPORTED_ONLY, 0, &gList) == NAL_SUCCESS, "scan");
   Check(CudlCountAdapters(gList) == 3, "three NICs");
 }
@@ -146,17 +143,17 @@ void CompareNumberParsers(const std::string &text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  quillar_fuzz::WorkDir();
-  quillar_fuzz::Console::Capture();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  quillar_fuzz::Start(argc, argv);
   quillar_fuzz::WriteBytes("SimMachine.txt", kMachine, sizeof(kMachine) - 1);
   gFirmware = new quillar_fixture::FakeFirmware(true);
+  StartSession();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (gFirmware == nullptr) LLVMFuzzerInitialize(nullptr, nullptr);
-  if (gInputs++ % kInputsPerSession == 0) StartSession();
+  ScanList();
   quillar_fuzz::Console::Clear();
   const std::string file(reinterpret_cast<const char *>(data), size);
   quillar_fuzz::WriteBytes(CONFIG_FILE_NAME, data, size);

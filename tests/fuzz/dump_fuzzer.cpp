@@ -110,9 +110,8 @@ void CheckDump(const VpdImage *record, bool old) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  quillar_fuzz::WorkDir();
-  quillar_fuzz::Console::Capture();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  quillar_fuzz::Start(argc, argv);
   return 0;
 }
 

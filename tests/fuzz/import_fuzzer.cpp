@@ -129,9 +129,8 @@ T *Filled(const uint8_t *data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  quillar_fuzz::WorkDir();
-  quillar_fuzz::Console::Capture();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  quillar_fuzz::Start(argc, argv);
   return 0;
 }
 

@@ -11,13 +11,14 @@
 // reads deliver (one run read of 12032 words, else word by word up to the
 // first failing word, zeros after it), and a failed run read must be
 // reported with the text of the word-by-word read's status.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "nic/module_walk.h"
 #include "platform/sdk/nal_sdk.h"
+#include "platform/sdk_sim/sim_control.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/fixtures/fake_firmware.h"
 
@@ -31,49 +32,70 @@ const uint16_t kPointerWord = 64;
 
 quillar_fixture::FakeFirmware *gFirmware = nullptr;
 
+// The machine of one input, handed to the stand-in as memory files: no file
+// is written and read back per input. The image holds the words up to the
+// last one that the input sets; the stand-in reads the rest as erased.
+uint16_t gNvm[kNvmWords];
+uint8_t gImage[kNvmWords * 2];
+char gMachine[256];
+SimMemoryFile gFiles[] = {{"SimMachine.txt", reinterpret_cast<const uint8_t *>(gMachine), 0},
+                          {"e810.nvm", gImage, 0}};
+
 struct Input {
   uint16_t start = 0xFFFF;
   bool runReadFails = false;
   bool wordReadFails = false;
   uint16_t failingWord = 0;
   bool pointerReadFails = false;
-  std::vector<uint16_t> nvm;
+  uint32_t imageWords = 0;  // words [0, imageWords) go into the image file
+  const uint16_t *nvm = gNvm;
 };
+
+// Word `word` of the NVM, in the model's copy and in the image file.
+void SetWord(uint32_t word, uint16_t value) {
+  gNvm[word] = value;
+  gImage[2 * word] = static_cast<uint8_t>(value & 0xFF);
+  gImage[2 * word + 1] = static_cast<uint8_t>(value >> 8);
+}
 
 Input Decode(const uint8_t *data, size_t size) {
   Input input;
-  input.nvm.assign(kNvmWords, 0xFFFF);
+  std::fill_n(gNvm, kNvmWords, 0xFFFF);
   if (size < 5) return input;  // word 64 stays erased: S = 0xFFFF
   input.start = static_cast<uint16_t>(data[0] | (data[1] << 8));
   input.runReadFails = (data[2] & 1) != 0;
   input.wordReadFails = (data[2] & 2) != 0;
   input.pointerReadFails = (data[2] & 4) != 0;
   input.failingWord = static_cast<uint16_t>(data[3] | (data[4] << 8));
-  for (size_t i = 5; i + 1 < size; i += 2) {
-    const uint32_t word = input.start + static_cast<uint32_t>((i - 5) / 2);
-    if (word >= kNvmWords) break;
-    input.nvm[word] = static_cast<uint16_t>(data[i] | (data[i + 1] << 8));
+  const uint32_t words = static_cast<uint32_t>(std::min<size_t>((size - 5) / 2, kNvmWords));
+  const uint32_t end = std::min<uint32_t>(input.start + words, kNvmWords);
+  input.imageWords = std::max<uint32_t>(end, kPointerWord + 1);
+  std::memset(gImage, 0xFF, static_cast<size_t>(input.imageWords) * 2);
+  for (uint32_t word = input.start; word < end; ++word) {
+    const size_t at = 5 + 2 * static_cast<size_t>(word - input.start);
+    SetWord(word, static_cast<uint16_t>(data[at] | (data[at + 1] << 8)));
   }
-  input.nvm[kPointerWord] = input.start;
+  SetWord(kPointerWord, input.start);
   return input;
 }
 
-void WriteMachine(const Input &input) {
-  std::string bytes;
-  for (uint16_t word : input.nvm) {
-    bytes.push_back(static_cast<char>(word & 0xFF));
-    bytes.push_back(static_cast<char>(word >> 8));
+void SetMachine(const Input &input) {
+  gFiles[1].Size = static_cast<size_t>(input.imageWords) * 2;
+  int length = std::snprintf(gMachine, sizeof(gMachine), "%s",
+                             "function 0000:03:00.0 8086 1593 8086 0002 01 e810.nvm\n");
+  if (input.runReadFails) {
+    length += std::snprintf(gMachine + length, sizeof(gMachine) - length, "%s",
+                            "fault 0000:03:00.0 read-run\n");
   }
-  quillar_fuzz::WriteBytes("e810.nvm", bytes.data(), bytes.size());
-  std::string machine = "function 0000:03:00.0 8086 1593 8086 0002 01 e810.nvm\n";
-  if (input.runReadFails) machine += "fault 0000:03:00.0 read-run\n";
   if (input.wordReadFails) {
-    char line[80];
-    std::snprintf(line, sizeof(line), "fault 0000:03:00.0 read-word %X\n", input.failingWord);
-    machine += line;
+    length += std::snprintf(gMachine + length, sizeof(gMachine) - length,
+                            "fault 0000:03:00.0 read-word %X\n", input.failingWord);
   }
-  if (input.pointerReadFails) machine += "fault 0000:03:00.0 read-word 40\n";
-  quillar_fuzz::WriteBytes("SimMachine.txt", machine.data(), machine.size());
+  if (input.pointerReadFails) {
+    length += std::snprintf(gMachine + length, sizeof(gMachine) - length, "%s",
+                            "fault 0000:03:00.0 read-word 40\n");
+  }
+  gFiles[0].Size = static_cast<size_t>(length);
 }
 
 struct Model {
@@ -93,7 +115,8 @@ Model ModelWalk(const Input &input, uint16_t mac, uint16_t vpd) {
   }
   model.walked = true;
   const uint32_t start = input.nvm[kPointerWord];
-  std::vector<uint16_t> area(kAreaWords, 0);
+  static uint16_t area[kAreaWords];
+  std::fill_n(area, kAreaWords, 0);
   if (!input.runReadFails && start + kAreaWords <= kNvmWords) {
     for (uint32_t i = 0; i < kAreaWords; ++i) area[i] = input.nvm[start + i];
   } else {
@@ -134,10 +157,10 @@ Model ModelWalk(const Input &input, uint16_t mac, uint16_t vpd) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  quillar_fuzz::WorkDir();
-  quillar_fuzz::Console::Capture();
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  quillar_fuzz::Start(argc, argv);
   gFirmware = new quillar_fixture::FakeFirmware(true);
+  SimUseMemoryFiles(gFiles, sizeof(gFiles) / sizeof(gFiles[0]));
   return 0;
 }
 
@@ -145,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (gFirmware == nullptr) LLVMFuzzerInitialize(nullptr, nullptr);
   quillar_fuzz::Console::Clear();
   const Input input = Decode(data, size);
-  WriteMachine(input);
+  SetMachine(input);
 
   // One session per input: the stand-in loads the image at the scan.
   Check(NalInitializeOs(gFirmware->ImageHandle(), gFirmware->SystemTable()) == NAL_SUCCESS, "OS layer");
