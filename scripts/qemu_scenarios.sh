@@ -51,12 +51,15 @@ done
 
 bash tools/qemu/run_scenarios.sh "$efi" "$work/results" "${staged[@]}"
 
+# One line per scenario, "qemu_scenarios: <name> passed" or "... FAILED",
+# after the checker's differences; scripts/test.sh counts these lines.
 failed=()
 for name in "${names[@]}"; do
   if "$host/check_scenario" "$work/generated/$name" "$work/results/$name" \
     "tests/e2e/golden/$name"; then
     echo "qemu_scenarios: $name passed"
   else
+    echo "qemu_scenarios: $name FAILED"
     failed+=("$name")
   fi
 done

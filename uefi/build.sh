@@ -2,14 +2,25 @@
 # Builds the UEFI image Quillar.efi from the tool's sources, the firmware
 # glue, the SDK stand-in and the runtime over the firmware.
 #   uefi/build.sh [outdir]     (default: <repo>/build-uefi)
-# Needs clang++ and lld-link (LLVM 14 or later). CXX and LLD_LINK override
-# the tools.
+# Needs clang++, lld-link and llvm-objdump (LLVM 14 or later; scripts/setup.sh
+# installs them). CXX, LLD_LINK and OBJDUMP override the tools.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${1:-$ROOT/build-uefi}
 CXX=${CXX:-clang++}
 LLD_LINK=${LLD_LINK:-lld-link}
+OBJDUMP=${OBJDUMP:-llvm-objdump}
+
+# Every tool is needed: without llvm-objdump the check for static
+# initialisers below could not run, and an image that skipped it is not one
+# to trust.
+for tool in "$CXX" "$LLD_LINK" "$OBJDUMP"; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "build.sh: missing $tool (run scripts/setup.sh)" >&2
+    exit 1
+  fi
+done
 
 mkdir -p "$OUT/obj"
 OUT=$(cd "$OUT" && pwd)
@@ -21,7 +32,11 @@ CXXFLAGS="--target=x86_64-unknown-windows -ffreestanding -fno-exceptions -fno-rt
 SOURCES=""
 for dir in app nic vpd platform/firmware platform/sdk_sim platform/uefi; do
   for f in "$ROOT/$dir"/*.cpp; do
-    [ -e "$f" ] && SOURCES="$SOURCES $f"
+    if [ ! -e "$f" ]; then
+      echo "build.sh: $dir/ has no .cpp files; was it moved?" >&2
+      exit 1
+    fi
+    SOURCES="$SOURCES $f"
   done
 done
 
@@ -48,14 +63,16 @@ fi
 
 # The image has no C++ start-up code, so global objects with dynamic
 # initialisers would silently stay unconstructed: refuse objects that have any.
-if command -v llvm-objdump >/dev/null 2>&1; then
-  for obj in $OBJECTS; do
-    if llvm-objdump -h "$obj" | grep -q '\.CRT\$X'; then
-      echo "build.sh: $obj has static initialisers; use constant data" >&2
-      exit 1
-    fi
-  done
-fi
+for obj in $OBJECTS; do
+  sections=$("$OBJDUMP" -h "$obj") || {
+    echo "build.sh: $OBJDUMP could not read $obj" >&2
+    exit 1
+  }
+  if echo "$sections" | grep -q '\.CRT\$X'; then
+    echo "build.sh: $obj has static initialisers; use constant data" >&2
+    exit 1
+  fi
+done
 
 # shellcheck disable=SC2086
 $LLD_LINK /nologo /subsystem:efi_application /entry:_ModuleEntryPoint /nodefaultlib \

@@ -12,11 +12,13 @@
 namespace {
 
 EFI_STATUS ConstructorResult(int position) {
+  SimFirmwareNoteLibraryCall('c', position);
   const SimFirmwareConfig &config = SimFirmwareCurrentConfig();
   return config.FailingConstructor == position ? config.ConstructorStatus : EFI_SUCCESS;
 }
 
 EFI_STATUS DestructorResult(int position) {
+  SimFirmwareNoteLibraryCall('d', position);
   return SimFirmwareCurrentConfig().FailingDestructor == position ? EFI_DEVICE_ERROR
                                                                   : EFI_SUCCESS;
 }

@@ -20,6 +20,7 @@ struct Registration {
 
 SimFirmwareConfig gConfig;
 std::vector<Registration> gRegistry;
+std::string gLibraryCalls;
 
 bool SameGuid(const EFI_GUID &a, const EFI_GUID &b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
 
@@ -131,9 +132,18 @@ SimFirmwareConfig SimFirmwareDefaults(void) {
 
 const SimFirmwareConfig &SimFirmwareCurrentConfig(void) { return gConfig; }
 
+void SimFirmwareNoteLibraryCall(char kind, int position) {
+  if (!gLibraryCalls.empty()) gLibraryCalls += ' ';
+  gLibraryCalls += kind;
+  gLibraryCalls += std::to_string(position);
+}
+
+const char *SimFirmwareLibraryCalls(void) { return gLibraryCalls.c_str(); }
+
 EFI_STATUS RunOnSimulatedFirmware(const SimFirmwareConfig &config, int argc, char **argv) {
   gConfig = config;
   gRegistry.clear();
+  gLibraryCalls.clear();
 
   static const EFI_GUID kHiiDatabaseGuid = EFI_HII_DATABASE_PROTOCOL_GUID;
   static const EFI_GUID kPciRootBridgeGuid = EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_GUID;

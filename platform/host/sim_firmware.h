@@ -41,4 +41,12 @@ EFI_STATUS RunOnSimulatedFirmware(const SimFirmwareConfig &config, int argc, cha
 // The configuration of the run in progress, for the host runtime libraries.
 const SimFirmwareConfig &SimFirmwareCurrentConfig(void);
 
+// Notes a call of a runtime library constructor ('c') or destructor ('d') at
+// its 1-based position, for the host runtime libraries.
+void SimFirmwareNoteLibraryCall(char kind, int position);
+
+// The constructor and destructor calls of the latest run, in call order,
+// separated by spaces: "c1 c2 ... c8 d1 ... d4" on a normal run.
+const char *SimFirmwareLibraryCalls(void);
+
 #endif  // QUILLAR_PLATFORM_HOST_SIM_FIRMWARE_H

@@ -1,7 +1,10 @@
 # Runs one end-to-end scenario with the host program and judges it.
 #   cmake -DNAME=.. -DMAKE_SCENARIOS=.. -DCHECK_SCENARIO=.. -DQUILLAR=..
-#         -DWORK=<scratch dir> -DGOLDEN=<golden dir> -P run_scenario.cmake
-# UPDATE_GOLDEN=1 in the environment makes the checker rewrite the goldens.
+#         -DWORK=<scratch dir> -DGOLDEN=<golden dir> [-DREWRITE_GOLDEN=ON]
+#         -P run_scenario.cmake
+# REWRITE_GOLDEN=ON makes the checker rewrite the goldens from the run; only
+# update_goldens.sh sets it. The environment has no say: a golden edited by
+# hand fails the test whatever variables are set.
 cmake_minimum_required(VERSION 3.16)
 
 set(generated ${WORK}/generated/${NAME})
@@ -49,7 +52,12 @@ if(EXISTS ${generated}/expect/full-disk)
 endif()
 run_quillar(${generated} ${run} "${args}")
 
-execute_process(COMMAND ${CHECK_SCENARIO} ${generated} ${run} ${GOLDEN} RESULT_VARIABLE rc)
+set(update_option "")
+if(REWRITE_GOLDEN)
+  set(update_option --update-golden)
+endif()
+execute_process(COMMAND ${CHECK_SCENARIO} ${update_option} ${generated} ${run} ${GOLDEN}
+  RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "scenario ${NAME} failed (run folder ${run})")
 endif()

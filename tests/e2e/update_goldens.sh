@@ -12,7 +12,7 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 for name in "${names[@]}"; do
   mkdir -p "$here/golden/$name"
-  UPDATE_GOLDEN=1 cmake -DNAME="$name" -DMAKE_SCENARIOS="$build/make_scenarios" \
+  cmake -DREWRITE_GOLDEN=ON -DNAME="$name" -DMAKE_SCENARIOS="$build/make_scenarios" \
     -DCHECK_SCENARIO="$build/check_scenario" -DQUILLAR="$build/quillar" \
     -DWORK="$build/e2e" -DGOLDEN="$here/golden/$name" -P "$here/run_scenario.cmake" ||
     echo "update_goldens: $name still fails its NVM or file checks (see above)" >&2

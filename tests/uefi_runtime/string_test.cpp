@@ -48,7 +48,16 @@ TEST(UefiStrings, StrncpyPadsWithZerosAndDoesNotTerminateWhenFull) {
     memset(ours, 'Z', sizeof(ours));
     memset(host, 'Z', sizeof(host));
     quillar_rt_strncpy(ours, from, sizeof(ours));
+    // A bound equal to the buffer, leaving it unterminated, is the case under
+    // test; optimised g++ builds would flag exactly that.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-truncation"
+#endif
     strncpy(host, from, sizeof(host));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     EXPECT_EQ(memcmp(ours, host, sizeof(ours)), 0) << from;
   }
 }

@@ -2,6 +2,11 @@
 // bring-up and take-down, the shell glue, and main's exit status.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/sdk/nal_sdk.h"
+#include "platform/sdk_sim/sim_control.h"
 #include "tests/unit/tool_run_support.h"
 
 using namespace quillar_test;
@@ -33,7 +38,84 @@ void WriteOneMatchingNic() {
   WriteText("Quillar.cfg", "DEVICE:1572\nSUBDEVICE:0001\n");
 }
 
+// One condition of the entry point and what it must take down: how many of
+// the eight constructors run (in order, the first up to the one that fails),
+// whether the four destructors run, and how often NalExitOs is called.
+struct ShutdownRow {
+  std::string Condition;
+  SimFirmwareConfig Config;
+  const char *Argument;
+  int ConstructorsCalled;
+  bool DestructorsRun;
+  uint32_t NalExitOsCalls;
+};
+
+std::vector<ShutdownRow> ShutdownRows() {
+  std::vector<ShutdownRow> rows;
+  SimFirmwareConfig config = SimFirmwareDefaults();
+  config.NullSystemTable = true;
+  rows.push_back({"null system table", config, "/V", 0, false, 0});
+  for (int position = 1; position <= 8; ++position) {
+    config = SimFirmwareDefaults();
+    config.FailingConstructor = position;
+    rows.push_back({"constructor " + std::to_string(position) + " fails", config, "/V", position,
+                    false, 0});
+  }
+  config = SimFirmwareDefaults();
+  config.Revision = 0x00020014;
+  rows.push_back({"revision below UEFI 2.30", config, "/V", 8, true, 0});
+  config = SimFirmwareDefaults();
+  config.HasHiiDatabase = false;
+  rows.push_back({"no HII database", config, "/V", 8, true, 0});
+  config = SimFirmwareDefaults();
+  config.HasPciRootBridge = false;
+  rows.push_back({"NalInitializeOs fails", config, "/V", 8, true, 0});
+  // main never runs, so the entry point's call is the only one.
+  config = SimFirmwareDefaults();
+  config.Shell = SIM_SHELL_NONE;
+  rows.push_back({"no shell protocol", config, "/V", 8, true, 1});
+  // main calls NalExitOs at its end, the entry point once more after it.
+  for (int position = 1; position <= 4; ++position) {
+    config = SimFirmwareDefaults();
+    config.FailingDestructor = position;
+    rows.push_back({"destructor " + std::to_string(position) + " fails", config, "/V", 8, true, 2});
+  }
+  rows.push_back({"normal run", SimFirmwareDefaults(), "/V", 8, true, 2});
+  rows.push_back({"bad parameter", SimFirmwareDefaults(), "/Z", 8, true, 2});
+  return rows;
+}
+
+std::string ExpectedLibraryCalls(int constructors, bool destructors) {
+  std::string calls;
+  for (int position = 1; position <= constructors; ++position) {
+    calls += (calls.empty() ? "c" : " c") + std::to_string(position);
+  }
+  for (int position = 1; destructors && position <= 4; ++position) {
+    calls += (calls.empty() ? "d" : " d") + std::to_string(position);
+  }
+  return calls;
+}
+
+// The SDK stand-in counts calls from its latest NalInitializeOs on; one
+// without a system table restarts the counts and brings nothing up. A run
+// that gets as far as NalInitializeOs restarts them again, before any
+// NalExitOs of its own.
+void RestartSdkCallCounts() { NalInitializeOs(nullptr, nullptr); }
+
 }  // namespace
+
+TEST(Startup, EachConditionRunsTheDestructorsAndNalExitOsItMust) {
+  WorkFolder folder;
+  WriteOneMatchingNic();
+  for (const ShutdownRow &row : ShutdownRows()) {
+    SCOPED_TRACE(row.Condition);
+    RestartSdkCallCounts();
+    RunTool({row.Argument}, row.Config);
+    EXPECT_EQ(SimFirmwareLibraryCalls(),
+              ExpectedLibraryCalls(row.ConstructorsCalled, row.DestructorsRun));
+    EXPECT_EQ(SimCallCount(SIM_OP_NAL_EXIT_OS), row.NalExitOsCalls);
+  }
+}
 
 TEST(Startup, NullSystemTableEndsAtOnceWithInvalidParameter) {
   WorkFolder folder;

@@ -27,14 +27,17 @@ done
 
 "$ROOT/tools/qemu/run_scenarios.sh" "$EFI" "$RESULTS" "${SCENARIOS[@]}"
 
+# One line per scenario, "check_smoke: <name> passed" or "... FAILED", after
+# the differences that failed it; scripts/test.sh counts these lines.
 failed=0
 for dir in "${SCENARIOS[@]}"; do
   name=$(basename "$dir")
   out=$RESULTS/$name
+  differs=0
   for file in console.txt status.txt; do
     if ! diff -u "$dir/$file" "$out/$file"; then
       echo "check_smoke: $name: $file differs" >&2
-      failed=1
+      differs=1
     fi
   done
   if [ -d "$dir/expected" ]; then
@@ -42,9 +45,15 @@ for dir in "${SCENARIOS[@]}"; do
       file=$(basename "$want")
       if ! cmp "$want" "$out/$file"; then
         echo "check_smoke: $name: $file differs from expected/$file" >&2
-        failed=1
+        differs=1
       fi
     done
+  fi
+  if [ $differs -eq 0 ]; then
+    echo "check_smoke: $name passed"
+  else
+    echo "check_smoke: $name FAILED"
+    failed=1
   fi
 done
 
