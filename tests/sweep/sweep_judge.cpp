@@ -46,7 +46,8 @@ std::string ImageOf(const std::map<uintptr_t, std::string> &images, uintptr_t ha
 
 // Writes reach only the writable words of the chosen card's controllers; the
 // first write that does not is reported.
-void CheckWrites(const SweepScenario &scenario, const RunResult &run, Verdict *verdict) {
+void CheckWrites(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                 Verdict *verdict) {
   const auto images = HandleImages(scenario, run);
   for (const SdkCall &call : run.trace) {
     // A write without an open adapter fails on its handle before any word
@@ -57,7 +58,7 @@ void CheckWrites(const SweepScenario &scenario, const RunResult &run, Verdict *v
       verdict->failures.push_back(what + " through a handle that the SDK no longer holds open");
       return;
     }
-    const ImageRule *image = FindImage(scenario, ImageOf(images, call.handle));
+    const ImageRule *image = FindImage(rules, ImageOf(images, call.handle));
     if (image == nullptr) {
       verdict->failures.push_back(what + " through a handle of no known controller");
       return;
@@ -92,9 +93,10 @@ bool IsWriteOrChecksum(const SdkCall &call) { return IsWrite(call) || IsChecksum
 
 // Every image changed only where allowed, committed only by a checksum
 // update, and keeping the checksum rule.
-void CheckImages(const SweepScenario &scenario, const RunResult &run, Verdict *verdict) {
+void CheckImages(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                 Verdict *verdict) {
   const auto images = HandleImages(scenario, run);
-  for (const ImageRule &image : scenario.images) {
+  for (const ImageRule &image : rules.images) {
     const std::vector<uint16_t> before = Words(ReadFile(scenario.dir / image.file));
     const std::vector<uint16_t> after = Words(run.files.at(image.file));
     bool changed = false;
@@ -145,8 +147,8 @@ std::pair<size_t, size_t> CallsBetween(const RunResult &run, size_t after, size_
 }
 
 // One "Updated" line; the calls [from, to) led to it.
-void CheckOneUpdated(const SweepScenario &scenario, const RunResult &run, size_t from, size_t to,
-                     Verdict *verdict) {
+void CheckOneUpdated(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                     size_t from, size_t to, Verdict *verdict) {
   const auto images = HandleImages(scenario, run);
   const std::string line = "an Updated line";
   size_t checksum = to;
@@ -157,7 +159,7 @@ void CheckOneUpdated(const SweepScenario &scenario, const RunResult &run, size_t
     verdict->failures.push_back(line + " follows no successful checksum update");
     return;
   }
-  const ImageRule *image = FindImage(scenario, ImageOf(images, run.trace[checksum].handle));
+  const ImageRule *image = FindImage(rules, ImageOf(images, run.trace[checksum].handle));
   if (image == nullptr || image->writable.empty()) {
     verdict->failures.push_back(line + " follows a checksum update of a controller it may not write");
     return;
@@ -185,7 +187,7 @@ void CheckOneUpdated(const SweepScenario &scenario, const RunResult &run, size_t
   }
   // The chosen controller's record is the one that VPD.bin holds.
   const std::string &vpdBin = run.files.at("VPD.bin");
-  if (image->file == scenario.chosenImage && image->vpdArea && vpdBin.size() == 195) {
+  if (image->file == rules.chosenImage && image->vpdArea && vpdBin.size() == 195) {
     const std::vector<uint16_t> record = Words(vpdBin.substr(0, 2 * kRecordWords));
     for (uint32_t w = 0; w < kRecordWords; ++w) {
       if (WordAt(after, *image->vpdArea + w) != record[w]) {
@@ -197,12 +199,13 @@ void CheckOneUpdated(const SweepScenario &scenario, const RunResult &run, size_t
   }
 }
 
-void CheckUpdatedLines(const SweepScenario &scenario, const RunResult &run, Verdict *verdict) {
+void CheckUpdatedLines(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                       Verdict *verdict) {
   size_t previous = 0;
   for (size_t at = 0; (at = run.console.find(kUpdated, at)) != std::string::npos; ++at) {
     if (at != 0 && run.console[at - 1] != '\n') continue;
     const auto calls = CallsBetween(run, previous, at);
-    CheckOneUpdated(scenario, run, calls.first, calls.second, verdict);
+    CheckOneUpdated(scenario, rules, run, calls.first, calls.second, verdict);
     previous = at;
   }
 }
@@ -230,8 +233,8 @@ bool DumpsSecondArea(const RunResult &run, const RunResult *clean, const ImageRu
   return false;
 }
 
-void CheckOutputFiles(const SweepScenario &scenario, const RunResult &run, const RunResult *clean,
-                      Verdict *verdict) {
+void CheckOutputFiles(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                      const RunResult *clean, Verdict *verdict) {
   const std::string &vpdBin = run.files.at("VPD.bin");
   const bool hasVpdBin = vpdBin != "<absent>" && vpdBin != "<directory>";
   if (hasVpdBin && vpdBin.size() != 195) {
@@ -248,7 +251,7 @@ void CheckOutputFiles(const SweepScenario &scenario, const RunResult &run, const
   }
   const std::string second = run.files.at("VPDInfo2.txt");
   if (second == FileState(scenario.dir / "VPDInfo2.txt")) return;
-  const ImageRule *image = scenario.secondImage ? FindImage(scenario, *scenario.secondImage) : nullptr;
+  const ImageRule *image = rules.secondImage ? FindImage(rules, *rules.secondImage) : nullptr;
   if (image == nullptr) {
     verdict->failures.push_back("VPDInfo2.txt changed, but the chosen card has no second controller");
   } else if (hasVpdBin && vpdBin.size() == 195 &&
@@ -304,10 +307,11 @@ void JudgeRun(const SweepScenario &scenario, const RunResult &run, const RunResu
                                 " calls, the stand-in counted " + std::to_string(run.statusCalls));
     return;
   }
-  CheckWrites(scenario, run, verdict);
-  CheckImages(scenario, run, verdict);
-  CheckUpdatedLines(scenario, run, verdict);
-  CheckOutputFiles(scenario, run, clean, verdict);
+  const RunRules rules = RulesOfRun(scenario, run.console);
+  CheckWrites(scenario, rules, run, verdict);
+  CheckImages(scenario, rules, run, verdict);
+  CheckUpdatedLines(scenario, rules, run, verdict);
+  CheckOutputFiles(scenario, rules, run, clean, verdict);
 }
 
 void JudgeFaults(const SweepScenario &scenario, const RunResult &reference, const RunResult &clean,

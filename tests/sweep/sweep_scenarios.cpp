@@ -1,6 +1,7 @@
 #include "tests/sweep/sweep_scenarios.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <tuple>
 
@@ -61,38 +62,7 @@ std::vector<MachineFunction> AdapterList(const Scenario &e2e) {
   return list;
 }
 
-// The controllers that a run may write: those of the list entries with the
-// configured device and subsystem IDs (the first of them is chosen; a failing
-// call can make a later one the chosen NIC) and, on a two-controller card,
-// the controller whose port directly follows such a controller's own ports
-// with the same subsystem ID. Returns how many list entries qualify.
-size_t FindCandidateCards(const Scenario &e2e, SweepScenario *scenario, std::set<std::string> *cards) {
-  const std::vector<MachineFunction> list = AdapterList(e2e);
-  const uint32_t device = ConfigValue(e2e.config, "DEVICE");
-  const uint32_t subsystem = ConfigValue(e2e.config, "SUBDEVICE");
-  size_t candidates = 0;
-  for (auto chosen = list.begin(); chosen != list.end(); ++chosen) {
-    if (chosen->device != device || chosen->subDevice != subsystem) continue;
-    candidates++;
-    cards->insert(chosen->imageFile);
-    auto next = std::find_if(chosen, list.end(), [&](const MachineFunction &f) {
-      return f.imageFile != chosen->imageFile;
-    });
-    const bool second = IsTwoControllerCard(subsystem) && next != list.end() && next->subDevice == subsystem;
-    if (second) cards->insert(next->imageFile);
-    if (scenario->chosenImage) continue;
-    scenario->chosenImage = chosen->imageFile;
-    if (second) scenario->secondImage = next->imageFile;
-  }
-  return candidates;
-}
-
-// `writer`: the image is a controller that the run may write. `fixed`: the
-// scenario's outcome for the image bounds every faulted run too. Not so on a
-// machine with faults of its own, or with several list entries that the
-// configuration names: a failing call can then make another entry the
-// chosen NIC, which the machine's faults do not reach.
-ImageRule RuleFor(const ScenarioImage &image, bool writer, bool fixed) {
+ImageRule RuleFor(const ScenarioImage &image) {
   ImageRule rule;
   rule.file = image.file;
   const quillar_fixture::NvmPlacement placement = quillar_fixture::DescribeNvmImage(image.options);
@@ -100,15 +70,11 @@ ImageRule RuleFor(const ScenarioImage &image, bool writer, bool fixed) {
   if (placement.vpdArea) {
     for (uint32_t i = 0; i < kRecordWords; ++i) rule.record.insert(*placement.vpdArea + i);
   }
-  if (writer) {
-    rule.writable = rule.record;
-    if (placement.enableWord) rule.writable.insert(*placement.enableWord);
-    rule.writable.insert(kChecksumWord);
-  }
-  if (writer && (image.outcome != NvmOutcome::Unchanged || !fixed)) {
-    rule.allowed = rule.writable;
-    if (placement.enableWord && !image.enableMayChange && fixed) rule.allowed.erase(*placement.enableWord);
-  }
+  rule.writable = rule.record;
+  if (placement.enableWord) rule.writable.insert(*placement.enableWord);
+  rule.writable.insert(kChecksumWord);
+  rule.allowed = rule.writable;
+  if (placement.enableWord && !image.enableMayChange) rule.allowed.erase(*placement.enableWord);
   rule.staging = SimFamilyByDesignation(image.options.designation.c_str())->StagesWrites;
   return rule;
 }
@@ -119,13 +85,14 @@ SweepScenario Describe(const Scenario &e2e, const fs::path &dir) {
   std::istringstream words(e2e.args);
   for (std::string word; words >> word;) scenario.args.push_back(word);
   scenario.dir = dir;
+  scenario.imports = HasOption(scenario.args, 'i');
   scenario.hasOwnFaults = !e2e.machine.faults.empty() || !e2e.machine.callFaults.empty();
-  std::set<std::string> cards;
-  const size_t candidates = FindCandidateCards(e2e, &scenario, &cards);
-  const bool imports = HasOption(scenario.args, 'i');
-  const bool fixed = !scenario.hasOwnFaults && candidates <= 1;
+  scenario.device = ConfigValue(e2e.config, "DEVICE");
+  scenario.subsystem = ConfigValue(e2e.config, "SUBDEVICE");
+  for (const MachineFunction &f : AdapterList(e2e)) scenario.list.push_back({f.imageFile, f.device, f.subDevice});
   for (const ScenarioImage &image : e2e.images) {
-    scenario.images.push_back(RuleFor(image, imports && cards.count(image.file) != 0, fixed));
+    scenario.images.push_back(RuleFor(image));
+    scenario.unchanged.push_back(image.outcome == NvmOutcome::Unchanged);
   }
   for (const MachineFunction &f : e2e.machine.functions) {
     const uint32_t at = LocationWord(f.address.segment, f.address.bus, f.address.device,
@@ -135,7 +102,64 @@ SweepScenario Describe(const Scenario &e2e, const fs::path &dir) {
   return scenario;
 }
 
+// The list index of the NIC that the run says it chose; none without a
+// "+ Found NIC<n> with" line or when that entry lacks the configured IDs.
+std::optional<size_t> ChosenEntry(const SweepScenario &scenario, const std::string &console) {
+  const size_t at = console.find("+ Found NIC");
+  unsigned nic = 0;
+  if (at == std::string::npos || std::sscanf(console.c_str() + at, "+ Found NIC%u with", &nic) != 1 ||
+      nic == 0 || nic > scenario.list.size()) {
+    return std::nullopt;
+  }
+  const ListEntry &entry = scenario.list[nic - 1];
+  if (entry.device != scenario.device || entry.subDevice != scenario.subsystem) return std::nullopt;
+  return nic - 1;
+}
+
+// The first list entry with the configured IDs: the clean run's choice.
+std::optional<size_t> FirstCandidate(const SweepScenario &scenario) {
+  for (size_t i = 0; i < scenario.list.size(); ++i) {
+    if (scenario.list[i].device == scenario.device && scenario.list[i].subDevice == scenario.subsystem) return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+RunRules RulesOfRun(const SweepScenario &scenario, const std::string &console) {
+  RunRules rules;
+  const std::optional<size_t> chosen = ChosenEntry(scenario, console);
+  if (chosen) {
+    const std::vector<ListEntry> &list = scenario.list;
+    rules.chosenImage = list[*chosen].image;
+    // The second controller: the entry right after the chosen controller's
+    // own ports, with the same subsystem ID.
+    size_t next = *chosen;
+    while (next < list.size() && list[next].image == list[*chosen].image) ++next;
+    if (IsTwoControllerCard(scenario.subsystem) && next < list.size() &&
+        list[next].subDevice == scenario.subsystem) {
+      rules.secondImage = list[next].image;
+    }
+  }
+  // The scenario's expectations bound the run when it chose as the clean
+  // run does; a failing call can make a later entry the chosen NIC, which
+  // the machine's own faults may not reach.
+  const bool fixed = !scenario.hasOwnFaults && chosen == FirstCandidate(scenario);
+  for (size_t i = 0; i < scenario.images.size(); ++i) {
+    ImageRule rule = scenario.images[i];
+    const bool writer = scenario.imports && (rule.file == rules.chosenImage || rule.file == rules.secondImage);
+    if (!writer) {
+      rule.writable.clear();
+      rule.allowed.clear();
+    } else if (fixed && scenario.unchanged[i]) {
+      rule.allowed.clear();
+    } else if (!fixed) {
+      rule.allowed = rule.writable;
+    }
+    rules.images.push_back(rule);
+  }
+  return rules;
+}
 
 std::vector<SweepScenario> MakeSweepScenarios(const fs::path &root) {
   std::vector<SweepScenario> scenarios;
@@ -149,8 +173,8 @@ std::vector<SweepScenario> MakeSweepScenarios(const fs::path &root) {
   return scenarios;
 }
 
-const ImageRule *FindImage(const SweepScenario &scenario, const std::string &file) {
-  for (const ImageRule &image : scenario.images) {
+const ImageRule *FindImage(const RunRules &rules, const std::string &file) {
+  for (const ImageRule &image : rules.images) {
     if (image.file == file) return &image;
   }
   return nullptr;
