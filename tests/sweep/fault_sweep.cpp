@@ -192,6 +192,52 @@ void SweepFault(const SweepScenario &scenario, const fs::path &base, const RunRe
   }
 }
 
+// The runs without injected failures, judged; their call counts go into
+// the summaries.
+std::vector<RunResult> CleanRuns(const std::vector<SweepScenario> &scenarios, const fs::path &base,
+                                 unsigned jobs, std::vector<ScenarioSummary> *summaries) {
+  std::vector<RunResult> cleans(scenarios.size());
+  ParallelFor(scenarios.size(), jobs, [&](size_t i) {
+    ScenarioSummary &summary = (*summaries)[i];
+    summary.name = scenarios[i].name;
+    cleans[i] = RunScenario(scenarios[i], base, "clean", {});
+    summary.calls = static_cast<uint32_t>(cleans[i].trace.size());
+    Verdict verdict;
+    JudgeRun(scenarios[i], cleans[i], nullptr, &verdict);
+    for (const std::string &failure : verdict.failures) summary.failures.push_back("clean: " + failure);
+    if (verdict.failures.empty()) fs::remove_all(cleans[i].dir);
+  });
+  return cleans;
+}
+
+// One line per scenario with its first failures, every failure in
+// failures.txt under `base`; returns the number of failures.
+size_t PrintSummaries(const std::vector<ScenarioSummary> &summaries, const fs::path &base) {
+  uint32_t runs = 0;
+  size_t failed = 0;
+  std::FILE *all = std::fopen((base / "failures.txt").c_str(), "w");
+  for (const ScenarioSummary &summary : summaries) {
+    std::printf("%-36s %4u calls, %5u faulted runs, %3u unchecked reads, %zu failures\n",
+                summary.name.c_str(), summary.calls, summary.runs, summary.silent, summary.failures.size());
+    std::vector<std::string> shown = summary.failures;
+    std::sort(shown.begin(), shown.end());
+    for (size_t i = 0; i < shown.size() && i < 12; ++i) std::printf("    %s\n", shown[i].c_str());
+    for (const std::string &failure : shown) {
+      if (all != nullptr) std::fprintf(all, "%s: %s\n", summary.name.c_str(), failure.c_str());
+    }
+    runs += summary.runs;
+    failed += summary.failures.size();
+  }
+  if (all != nullptr) std::fclose(all);
+  std::printf("%zu scenarios, %u faulted runs, %zu failures\n", summaries.size(), runs, failed);
+  if (failed == 0) {
+    fs::remove_all(base);
+  } else {
+    std::printf("failed runs kept in %s (every failure in failures.txt there)\n", base.c_str());
+  }
+  return failed;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -215,18 +261,9 @@ int main(int argc, char **argv) {
   }
 
   std::vector<ScenarioSummary> summaries(scenarios.size());
-  std::vector<RunResult> cleans(scenarios.size());
-  ParallelFor(scenarios.size(), options.jobs, [&](size_t i) {
-    summaries[i].name = scenarios[i].name;
-    cleans[i] = RunScenario(scenarios[i], base, "clean", {});
-    Verdict verdict;
-    JudgeRun(scenarios[i], cleans[i], nullptr, &verdict);
-    for (const std::string &failure : verdict.failures) summaries[i].failures.push_back("clean: " + failure);
-    if (verdict.failures.empty()) fs::remove_all(cleans[i].dir);
-  });
+  const std::vector<RunResult> cleans = CleanRuns(scenarios, base, options.jobs, &summaries);
   std::vector<Work> work;
   for (size_t i = 0; i < scenarios.size(); ++i) {
-    summaries[i].calls = static_cast<uint32_t>(cleans[i].trace.size());
     if (!summaries[i].failures.empty()) continue;  // a clean run that fails says enough
     for (uint32_t k = 1; k <= cleans[i].trace.size(); ++k) work.push_back({i, k});
   }
@@ -234,28 +271,6 @@ int main(int argc, char **argv) {
     const size_t i = work[w].scenario;
     SweepFault(scenarios[i], base, cleans[i], work[w].k, options.pairs, &summaries[i]);
   });
-
-  uint32_t runs = 0;
-  size_t failed = 0;
-  std::FILE *all = std::fopen((base / "failures.txt").c_str(), "w");
-  for (const ScenarioSummary &summary : summaries) {
-    std::printf("%-36s %4u calls, %5u faulted runs, %3u unchecked reads, %zu failures\n",
-                summary.name.c_str(), summary.calls, summary.runs, summary.silent, summary.failures.size());
-    std::vector<std::string> shown = summary.failures;
-    std::sort(shown.begin(), shown.end());
-    for (size_t i = 0; i < shown.size() && i < 12; ++i) std::printf("    %s\n", shown[i].c_str());
-    for (const std::string &failure : shown) {
-      if (all != nullptr) std::fprintf(all, "%s: %s\n", summary.name.c_str(), failure.c_str());
-    }
-    runs += summary.runs;
-    failed += summary.failures.size();
-  }
-  if (all != nullptr) std::fclose(all);
-  std::printf("%zu scenarios, %u faulted runs, %zu failures\n", summaries.size(), runs, failed);
-  if (failed == 0) {
-    fs::remove_all(base);
-  } else {
-    std::printf("failed runs kept in %s (every failure in failures.txt there)\n", base.c_str());
-  }
+  const size_t failed = PrintSummaries(summaries, base);
   return failed == 0 ? 0 : 1;
 }
