@@ -1,5 +1,6 @@
 #include "tests/sweep/sdk_trace.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -21,6 +22,15 @@ const char *SdkOpName(SdkOp op) {
     case SdkOp::Checksum: return "NalUpdateEepromChecksum";
   }
   return "?";
+}
+
+uint32_t LocationWord(uint32_t segment, uint32_t bus, uint32_t device, uint32_t function) {
+  NAL_DEVICE_LOCATION location{};
+  location.Pci.Fields.Segment = segment & 0xFF;
+  location.Pci.Fields.Bus = bus & 0xFF;
+  location.Pci.Fields.Device = device & 0x1F;
+  location.Pci.Fields.Function = function & 0x7;
+  return location.Pci.Word;
 }
 
 std::vector<SdkCall> &Trace() {
@@ -46,9 +56,27 @@ std::vector<SdkCall> LoadTrace(const std::string &path) {
 
 namespace {
 
+// The console's length now: everything the tool printed before this call.
+uint32_t ConsoleBytes() {
+  std::fflush(stdout);
+  const long at = std::ftell(stdout);
+  return at < 0 ? 0 : static_cast<uint32_t>(at);
+}
+
 NAL_STATUS Note(SdkOp op, NAL_STATUS status, uint32_t offset = 0, uint32_t count = 0,
                 NAL_ADAPTER_HANDLE handle = nullptr) {
-  Trace().push_back({op, status, offset, count, reinterpret_cast<uintptr_t>(handle)});
+  Trace().push_back(
+      {op, status, offset, count, reinterpret_cast<uintptr_t>(handle), 0, ConsoleBytes()});
+  return status;
+}
+
+// An open: which location it was for and the handle that the node holds after it.
+NAL_STATUS NoteOpen(SdkOp op, NAL_STATUS status, CUDL_ADAPTER_NODE *node) {
+  const uint32_t console = ConsoleBytes();
+  NAL_DEVICE_LOCATION *location = node != nullptr ? CudlGetAdapterLocation(node) : nullptr;
+  NAL_ADAPTER_HANDLE handle = node != nullptr ? CudlGetAdapterHandle(node) : nullptr;
+  Trace().push_back({op, status, 0, 0, reinterpret_cast<uintptr_t>(handle),
+                     location != nullptr ? location->Pci.Word : 0, console});
   return status;
 }
 
@@ -56,6 +84,7 @@ NAL_STATUS Note(SdkOp op, NAL_STATUS status, uint32_t offset = 0, uint32_t count
 }  // namespace quillar_sweep
 
 using quillar_sweep::Note;
+using quillar_sweep::NoteOpen;
 using quillar_sweep::SdkOp;
 
 // The wrappers: the linker sends the tool's calls here (--wrap=<name>), and
@@ -77,11 +106,12 @@ NAL_STATUS __wrap_CudlScanForAdapters(UINT32 type, BOOLEAN init, CUDL_ADAPTER_NO
   return Note(SdkOp::Scan, __real_CudlScanForAdapters(type, init, head));
 }
 NAL_STATUS __wrap_CudlInitializeAdapterByNode(UINT32 flags, CUDL_ADAPTER_NODE *node) {
-  return Note(SdkOp::InitByNode, __real_CudlInitializeAdapterByNode(flags, node));
+  return NoteOpen(SdkOp::InitByNode, __real_CudlInitializeAdapterByNode(flags, node), node);
 }
 NAL_STATUS __wrap_CudlInitializeAdapter(NAL_DEVICE_LOCATION *location, PCI_DEVICE *device,
                                         BOOLEAN init, UINT32 flags, CUDL_ADAPTER_NODE *node) {
-  return Note(SdkOp::Init, __real_CudlInitializeAdapter(location, device, init, flags, node));
+  return NoteOpen(SdkOp::Init, __real_CudlInitializeAdapter(location, device, init, flags, node),
+                  node);
 }
 NAL_STATUS __wrap_NalGetVendorInformation(NAL_ADAPTER_HANDLE handle, NAL_VENDOR_INFO *info) {
   return Note(SdkOp::VendorInfo, __real_NalGetVendorInformation(handle, info));

@@ -29,10 +29,16 @@ const char *SdkOpName(SdkOp op);
 struct SdkCall {
   SdkOp op;
   uint32_t status;
-  uint32_t offset;  // NVM operations: first word
-  uint32_t count;   // NVM operations: words (1 for word operations)
-  uintptr_t handle; // NVM operations: the adapter handle
+  uint32_t offset;    // NVM operations: first word
+  uint32_t count;     // NVM operations: words (1 for word operations)
+  uintptr_t handle;   // NVM operations: the adapter handle; opens: the node's handle after it
+  uint32_t location;  // opens: the node's PCI location word (bus, device, function, segment)
+  uint32_t console;   // bytes on the console when the call was made
 };
+
+// The PCI location word of segment, bus, device and function, as an open
+// records it.
+uint32_t LocationWord(uint32_t segment, uint32_t bus, uint32_t device, uint32_t function);
 
 // Calls recorded since the last ClearTrace.
 std::vector<SdkCall> &Trace();
