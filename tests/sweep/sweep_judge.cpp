@@ -17,6 +17,7 @@ const uint32_t kRecordWords = 97;
 const uint32_t kHandleInvalid = 0xC86A2001u;
 const char kUpdated[] = "Updated new VPD structure";
 const char kSaved[] = "VPD structure is saved in file VPDInfo.txt.\n";
+const char kNextRecord[] = "Importing VPD information for next LAN.\n";
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -204,6 +205,9 @@ void CheckUpdatedLines(const SweepScenario &scenario, const RunRules &rules, con
   size_t previous = 0;
   for (size_t at = 0; (at = run.console.find(kUpdated, at)) != std::string::npos; ++at) {
     if (at != 0 && run.console[at - 1] != '\n') continue;
+    // A second controller's record starts afresh where the run says so.
+    const size_t next = run.console.rfind(kNextRecord, at);
+    if (next != std::string::npos && next > previous) previous = next;
     const auto calls = CallsBetween(run, previous, at);
     CheckOneUpdated(scenario, rules, run, calls.first, calls.second, verdict);
     previous = at;
@@ -272,6 +276,7 @@ const char *const kConsequenceMessages[] = {
     "Not able to import VPD information",
     "**** Error reading buffer",
     "**** Error writing buffer",
+    "keeps its stored VPD structure",
 };
 
 bool Reported(const RunResult &run, const SdkCall &failed) {
