@@ -60,29 +60,35 @@ const Layout kOld = {{{"Part Number       ", 32, 35, 16},
                       {"LAN4 MAC Address  ", 150, 153, 12}},
                      172, 175, 176};
 
-std::string Cut(const uint8_t *record, int offset, int size) {
-  std::string text;
-  for (int i = 0; i < size && record[offset + i] != 0; ++i) text.push_back(static_cast<char>(record[offset + i]));
-  return text;
+// The field's bytes up to its size or its first zero byte, appended.
+void AppendCut(std::string *text, const uint8_t *record, int offset, int size) {
+  for (int i = 0; i < size && record[offset + i] != 0; ++i) text->push_back(static_cast<char>(record[offset + i]));
 }
 
 std::string ModelDump(const uint8_t *record, const Layout &layout) {
   const bool blank = std::memcmp(record + 3, kId, 26) != 0;
-  std::string file = "ID                                 : " + (blank ? std::string() : std::string(kId)) + "\n";
+  std::string file;
+  file.reserve(640);
+  file.append("ID                                 : ").append(blank ? "" : kId).append("\n");
   for (const Field &field : layout.fields) {
-    const std::string tag = blank ? "" : Cut(record, field.keyword, 2);
-    const std::string value = blank ? "" : Cut(record, field.data, field.size);
-    file += std::string(field.label) + "- Tag: " + tag + "  String: " + value + "\n";
+    file.append(field.label).append("- Tag: ");
+    if (!blank) AppendCut(&file, record, field.keyword, 2);
+    file.append("  String: ");
+    if (!blank) AppendCut(&file, record, field.data, field.size);
+    file.append("\n");
   }
   if (blank) {
-    file += "NIC Slot Info - Tag:   Type  :    Id  : \n";
+    file.append("NIC Slot Info - Tag:   Type  :    Id  : \n");
   } else {
     char slot[64];
     std::snprintf(slot, sizeof(slot), "  Type  : 0x%02x   Id  : 0x%02x\n", record[layout.slotType],
                   record[layout.slotId]);
-    file += "NIC Slot Info     - Tag: " + Cut(record, layout.slotKeyword, 2) + slot;
+    file.append("NIC Slot Info     - Tag: ");
+    AppendCut(&file, record, layout.slotKeyword, 2);
+    file.append(slot);
   }
-  return file + "\n";
+  file.append("\n");
+  return file;
 }
 
 void CheckDump(const VpdImage *record, bool old) {

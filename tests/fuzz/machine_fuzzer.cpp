@@ -233,8 +233,10 @@ ModelMachine ModelRead(Text file) {
       why = ModelLine(text, &m);
     }
     if (why != nullptr) {
-      m.complaints += std::string(kMachineFile) + " line " + std::to_string(number) + ": " + why +
-                      "; line ignored\n";
+      char complaint[200];
+      std::snprintf(complaint, sizeof(complaint), "%s line %u: %s; line ignored\n", kMachineFile,
+                    static_cast<unsigned>(number), why);
+      m.complaints += complaint;
     }
   }
   return m;
