@@ -1,23 +1,10 @@
 #include "nic/controller_type.h"
 
 #include "nic/adapter_list.h"
+#include "nic/family_table.h"
 #include "platform/libc.h"
 
 namespace {
-
-// The SDK's product name is tested for these designations in this order; the
-// first one found gives the type. "XL710" and "XXV710" do not contain "X710",
-// so the X710-class tests do not shadow each other.
-struct DesignationRow {
-  const char *Designation;
-  int32_t Type;
-};
-const DesignationRow kDesignations[] = {
-    {"X540", CONTROLLER_X540},    {"I350", CONTROLLER_I350},   {"XL710", CONTROLLER_X710},
-    {"XXV710", CONTROLLER_XXV710}, {"X710", CONTROLLER_X710},   {"X550", CONTROLLER_X550},
-    {"82599", CONTROLLER_82599},  {"I210", CONTROLLER_I210},   {"X520-2", CONTROLLER_82599},
-    {"E810", CONTROLLER_E810},    {"E830", CONTROLLER_E830},   {"E610", CONTROLLER_E610},
-};
 
 // Subsystem IDs of the multi-controller cards.
 const uint32_t kMultiControllerSubsystemIds[] = {
@@ -55,12 +42,7 @@ int32_t GetLANControllerName(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead) {
   }
   // Whatever the SDK left, the buffer ends with a zero byte.
   name[kNameBufferSize - 1] = '\0';
-  for (const DesignationRow &row : kDesignations) {
-    if (strstr(name, row.Designation) != nullptr) {
-      return row.Type;
-    }
-  }
-  return CONTROLLER_UNSUPPORTED;
+  return ControllerTypeForName(name);
 }
 
 bool IsMultiControllerCard(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead,

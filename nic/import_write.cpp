@@ -17,43 +17,24 @@ const uint32_t kSsidX550MacsFromFile = 0x0949;
 const uint32_t kSsidI350SecondController = 0x089E;
 const uint32_t kSsidX550CountBack = 0x091F;
 
+bool EightPortMacs(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+                   MacAddressList *macs) {
+  return ReadMacsAtOffsetEight(handle, macArea, lanCount, nullptr, macs);
+}
+
 // The version text and one MAC address per port, by the family's NVM layout.
 // False when not every address was read.
 bool ReadVersionAndMacs(WorkerState *state) {
-  NAL_ADAPTER_HANDLE handle = state->Handle;
-  switch (state->Type) {
-    case CONTROLLER_X540:
-      return ReadMacsFamily1(handle, state->LanCount, &state->Version, &state->Macs, false);
-    case CONTROLLER_I350:
-      return ReadMacsFamily2(handle, state->LanCount, &state->Version, &state->Macs);
-    case CONTROLLER_X710:
-    case CONTROLLER_XXV710:
-      return ReadMacsByLanPointer(handle, state->LanCount, &state->Version, &state->Macs, false);
-    case CONTROLLER_X550:
-      return ReadMacsFamily5(handle, state->LanCount, &state->Version, &state->Macs, false);
-    case CONTROLLER_82599:
-      return ReadMacsFamily6(handle, state->LanCount, &state->Version, &state->Macs);
-    case CONTROLLER_I210:
-      return ReadMacsFamily7(handle, state->LanCount, &state->Version, &state->Macs);
-    case CONTROLLER_E810:
-      if (state->SubsystemId == kSsidE810TwoPorts) {
-        state->LanCount = 2;
-      }
-      return ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version,
-                              &state->Macs, false);
-    case CONTROLLER_E830:
-      if (state->SubsystemId == kSsidE830EightPorts) {
-        state->LanCount = 8;
-        return ReadMacsAtOffsetEight(handle, state->MacArea, 8, &state->Version, &state->Macs);
-      }
-      return ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version,
-                              &state->Macs, false);
-    case CONTROLLER_E610:
-      return ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version,
-                              &state->Macs, false);
-    default:
-      return true;
+  MacReader readMacs = state->Family->ReadMacs;
+  if (state->Type == CONTROLLER_E810 && state->SubsystemId == kSsidE810TwoPorts) {
+    state->LanCount = 2;
   }
+  if (state->Type == CONTROLLER_E830 && state->SubsystemId == kSsidE830EightPorts) {
+    state->LanCount = 8;
+    readMacs = EightPortMacs;
+  }
+  state->Family->ReadVersion(state->Handle, &state->Version);
+  return readMacs(state->Handle, state->MacArea, state->LanCount, &state->Macs);
 }
 
 // Keeps in mind that a reader could not read every address it was asked for.

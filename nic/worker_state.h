@@ -8,6 +8,7 @@
 
 #include "nic/card_topology.h"
 #include "nic/controller_type.h"
+#include "nic/family_table.h"
 #include "platform/sdk/nal_sdk.h"
 #include "vpd/vpd_types.h"
 
@@ -23,9 +24,10 @@ typedef union {
 } VpdRecordBuffer;
 
 typedef struct {
-  // Arguments.
+  // Arguments, and the row of the chosen NIC's family.
   uint16_t Nic;
   int32_t Type;
+  const ControllerFamily *Family;
   CUDL_ADAPTER_NODE **ListHead;
   VpdTextFields Texts;
 
