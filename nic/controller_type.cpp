@@ -1,16 +1,11 @@
 #include "nic/controller_type.h"
 
 #include "nic/adapter_list.h"
+#include "nic/card_table.h"
 #include "nic/family_table.h"
 #include "platform/libc.h"
 
 namespace {
-
-// Subsystem IDs of the multi-controller cards.
-const uint32_t kMultiControllerSubsystemIds[] = {
-    0x089E, 0x0847, 0x0869, 0x085E, 0x0873, 0x0904, 0x091A,
-    0x091B, 0x091F, 0x0949, 0x094E, 0x1D91, 0x1E2E,
-};
 
 // The name buffer holds 49 characters and a zero; the SDK is told 49 so that
 // a name comes back with at most 48 characters.
@@ -50,10 +45,5 @@ bool IsMultiControllerCard(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead,
   uint32_t found = 0;
   GetSubDevIDfromNIC(nicNumber, &found, listHead);
   *subsystemId = found;
-  for (uint32_t id : kMultiControllerSubsystemIds) {
-    if (id == found) {
-      return true;
-    }
-  }
-  return false;
+  return IsMultiControllerId(found);
 }

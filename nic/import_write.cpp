@@ -9,30 +9,14 @@
 
 namespace {
 
-// Subsystem IDs of the cards that the worker treats apart.
-const uint32_t kSsidE810TwoPorts = 0x1B51;
-const uint32_t kSsidE830EightPorts = 0x1E1C;
-const uint32_t kSsidI350MacsFromFile = 0x094E;
-const uint32_t kSsidX550MacsFromFile = 0x0949;
-const uint32_t kSsidI350SecondController = 0x089E;
-const uint32_t kSsidX550CountBack = 0x091F;
-
-bool EightPortMacs(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
-                   MacAddressList *macs) {
-  return ReadMacsAtOffsetEight(handle, macArea, lanCount, nullptr, macs);
-}
-
-// The version text and one MAC address per port, by the family's NVM layout.
-// False when not every address was read.
+// The version text and one MAC address per port, by the family's NVM layout
+// or the card's own reader. False when not every address was read.
 bool ReadVersionAndMacs(WorkerState *state) {
-  MacReader readMacs = state->Family->ReadMacs;
-  if (state->Type == CONTROLLER_E810 && state->SubsystemId == kSsidE810TwoPorts) {
-    state->LanCount = 2;
+  const CardRow *card = state->Card;
+  if (card->LanCount != 0) {
+    state->LanCount = card->LanCount;
   }
-  if (state->Type == CONTROLLER_E830 && state->SubsystemId == kSsidE830EightPorts) {
-    state->LanCount = 8;
-    readMacs = EightPortMacs;
-  }
+  const MacReader readMacs = card->ReadMacs != nullptr ? card->ReadMacs : state->Family->ReadMacs;
   state->Family->ReadVersion(state->Handle, &state->Version);
   return readMacs(state->Handle, state->MacArea, state->LanCount, &state->Macs);
 }
@@ -79,45 +63,32 @@ void ListCardPorts(WorkerState *state, uint32_t furtherIndex) {
                state->ListHead);
 }
 
-// The further ports of the multi-controller cards of types 1, 2 and 5.
+// The further ports of a multi-controller card, on the families that have
+// such a step: from the information file, or from the controller before or
+// after the chosen NIC's ports.
 void GatherFurtherPorts(WorkerState *state) {
-  const uint16_t count = state->LanCount;
+  const ControllerFamily *family = state->Family;
+  const CardRow *card = state->Card;
+  if (family->ReadFurtherPorts == nullptr) {
+    return;
+  }
+  if (card->Ports == PORTS_FROM_FILE) {
+    TakeMacsFromFile(state);
+    return;
+  }
   uint32_t index = 0;
-  switch (state->Type) {
-    case CONTROLLER_X540:
-      if (FurtherControllerIndex(state, false, &index)) {
-        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
-        NoteMacsRead(state, ReadMacsFamily1(second, count, nullptr, &state->Macs, true));
-        ListCardPorts(state, index);
-      }
-      break;
-    case CONTROLLER_I350:
-      if (state->SubsystemId == kSsidI350MacsFromFile) {
-        TakeMacsFromFile(state);
-      } else if (FurtherControllerIndex(state, false, &index)) {
-        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
-        if (state->SubsystemId == kSsidI350SecondController && second != nullptr) {
-          NoteMacsRead(state, ReadMacsSecondController(second, count, nullptr, &state->Macs, true));
-        } else {
-          NoteMacsRead(state, ReadMacsByLanPointer(state->Handle, count, &state->Version,
-                                                   &state->Macs, true));
-        }
-        ListCardPorts(state, index);
-      }
-      break;
-    case CONTROLLER_X550:
-      if (state->SubsystemId == kSsidX550MacsFromFile) {
-        TakeMacsFromFile(state);
-      } else if (FurtherControllerIndex(state, state->SubsystemId == kSsidX550CountBack,
-                                        &index)) {
-        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
-        NoteMacsRead(state, ReadMacsFamily5(second, count, &state->Version, &state->Macs, true));
-        ListCardPorts(state, index);
-        printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
-      }
-      break;
-    default:
-      break;
+  if (!FurtherControllerIndex(state, card->Ports == PORTS_PREVIOUS_CONTROLLER, &index)) {
+    return;
+  }
+  NAL_ADAPTER_HANDLE further = OpenListAdapterHandle(state, index);
+  const FurtherPortsReader reader = card->ReadFurtherPorts != nullptr && further != nullptr
+                                        ? card->ReadFurtherPorts
+                                        : family->ReadFurtherPorts;
+  NoteMacsRead(state,
+               reader(state->Handle, further, state->LanCount, &state->Version, &state->Macs));
+  ListCardPorts(state, index);
+  if (family->ShowsPortTotal) {
+    printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
   }
 }
 

@@ -13,9 +13,6 @@
 
 namespace {
 
-const uint32_t kSsidTwoControllersA = 0x1D91;
-const uint32_t kSsidTwoControllersB = 0x1E2E;
-
 // The 0-based list index of the second controller's adapter.
 uint16_t SecondIndex(const WorkerState *state) {
   return static_cast<uint16_t>(state->Nic + state->LanCount);
@@ -67,7 +64,7 @@ bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
 }  // namespace
 
 bool HasSecondController(const WorkerState *state) {
-  return state->SubsystemId == kSsidTwoControllersA || state->SubsystemId == kSsidTwoControllersB;
+  return state->Card->SecondController;
 }
 
 void WriteSecondControllerVpd(WorkerState *state) {

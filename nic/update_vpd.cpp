@@ -94,6 +94,7 @@ void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_
     return;
   }
   state.MultiController = IsMultiControllerCard(nic, listHead, &state.SubsystemId);
+  state.Card = CardFor(state.SubsystemId, controllerType);
 
   // Open the selected NIC with its own configuration image.
   state.SelectedNode = CudlGetAdapterByIndex(*listHead, nic - 1u);

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "nic/card_table.h"
 #include "nic/card_topology.h"
 #include "nic/controller_type.h"
 #include "nic/family_table.h"
@@ -37,6 +38,7 @@ typedef struct {
   uint16_t NicList[NIC_LIST_MAX];
   uint32_t SubsystemId;
   bool MultiController;
+  const CardRow *Card;
 
   // The selected adapter.
   CUDL_ADAPTER_NODE *SelectedNode;
