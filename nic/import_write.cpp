@@ -104,33 +104,17 @@ uint16_t LastListedNic(const WorkerState *state) {
   return state->NicList[position - 1];
 }
 
+// Room for "NIC65535 to NIC65535" and its terminating zero.
+const size_t kPortRangeTextSize = 24;
+
 // Writes the built record at the VPD area and has the checksum updated,
-// reporting each step.
+// reporting each step; the several-port line names the record's port range.
 void WriteBuiltRecord(WorkerState *state) {
-  NAL_STATUS runStatus = NAL_SUCCESS;
-  const NAL_STATUS status = WriteVpdWords(state->Handle, state->VpdArea, &state->Record,
-                                          &runStatus);
-  if (runStatus != NAL_SUCCESS) {
-    printf("WriteBuffer : %s\n", NalGetStatusCodeDescription(status));
-  }
-  if (status != NAL_SUCCESS) {
-    printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
-    return;
-  }
-  const NAL_STATUS checksum = NalUpdateEepromChecksum(state->Handle);
-  printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
-  // Without a checksum update the written words are not a consistent,
-  // committed record, so the update is not reported as done.
-  if (checksum != NAL_SUCCESS) {
-    ReportChecksumNotUpdated(state->Type, state->Nic);
-  } else if (state->LanCount == 1) {
-    printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(state->Nic));
-  } else {
-    state->Texts.PartNumber[VPD_PART_NUMBER_SIZE - 1] = '\0';
-    printf("Updated new VPD structure for NIC%d to NIC%d of %s\n",
-           static_cast<int>(state->NicList[0]), static_cast<int>(LastListedNic(state)),
-           state->Texts.PartNumber);
-  }
+  char ports[kPortRangeTextSize];
+  snprintf(ports, sizeof(ports), "NIC%d to NIC%d", static_cast<int>(state->NicList[0]),
+          static_cast<int>(LastListedNic(state)));
+  const RecordWrite write = {state->Handle, &state->Record, true, state->Nic, state->Nic, ports};
+  WriteAndCommitRecord(state, write);
 }
 
 }  // namespace

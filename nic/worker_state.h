@@ -85,6 +85,25 @@ NAL_STATUS WriteVpdWords(NAL_ADAPTER_HANDLE handle, uint32_t vpdArea, const VpdR
 // word-by-word read when that fails. Returns the run read's status.
 NAL_STATUS ReadVpdWords(NAL_ADAPTER_HANDLE handle, uint32_t vpdArea, VpdRecordBuffer *record);
 
+// What a controller's record write prints and names, besides the worker's
+// VPD area, LAN count and part number.
+typedef struct {
+  NAL_ADAPTER_HANDLE Handle;
+  const VpdRecordBuffer *Record;
+  // Show the outcome of a refused run write and of the checksum update
+  // (a failed update is shown in any case).
+  bool ShowsSteps;
+  uint16_t Nic;        // the NIC that a failed checksum update names
+  uint16_t SingleNic;  // the NIC that the one-port line names
+  const char *Ports;   // the ports that the several-port line names
+} RecordWrite;
+
+// Writes the record at the VPD area (run write, then word by word), has the
+// checksum updated and says how far it got; with a LAN count above 1 the
+// part number gets its terminating zero before it is printed. True when the
+// record is written and committed.
+bool WriteAndCommitRecord(WorkerState *state, const RecordWrite &write);
+
 // The "/I" step: import, read version and MAC addresses, enable VPD, build,
 // save, write and update the checksum; then the second controller's record
 // where the card has one.
