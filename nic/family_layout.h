@@ -77,6 +77,10 @@ constexpr uint32_t kModuleAreaWords = 12032;
 constexpr uint16_t kModuleTypeMacArea = 0x10F;
 constexpr uint16_t kModuleTypeVpdArea = 0x2F;
 constexpr uint32_t kModuleWalkLimit = 50;
+// The area's first word holds its length; each module opens with its type
+// word and its length word, then its data.
+constexpr uint32_t kModuleAreaLengthWords = 1;
+constexpr uint32_t kModuleHeaderWords = 2;
 
 // X710 class: word 8 holds an offset; the VPD-enable word lies 0xE7 words
 // beyond it.

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "nic/eeprom_version.h"
 #include "platform/sdk/nal_sdk.h"
 #include "vpd/vpd_types.h"
 
@@ -31,9 +32,6 @@ enum NvmWriteKind : uint8_t {
   NVM_WRITES_STAGED = 0,   // kept in shadow RAM; the checksum update commits them
   NVM_WRITES_THROUGH = 1,  // in the NVM at once; the update only sets the checksum
 };
-
-// Makes a family's EEPROM version text (nic/eeprom_version.h).
-typedef EepromVersionText *(*VersionReader)(NAL_ADAPTER_HANDLE handle, EepromVersionText *version);
 
 // Reads the first controller's port addresses into the list from slot 1;
 // macArea is the module chain's MAC area (used by the E-series only). False

@@ -35,8 +35,8 @@ void TakeMacsFromFile(WorkerState *state) {
     printf("Error importing VPD information.\n");
   }
   ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
-  state->LanCount = 4;
-  state->NicList[3] = 4;
+  state->LanCount = MAC_SLOTS;
+  state->NicList[MAC_SLOTS - 1] = MAC_SLOTS;
 }
 
 // The list entry through which a multi-controller card's further controller

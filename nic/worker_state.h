@@ -17,11 +17,13 @@
 #define WORKER_FILE_NAME_SIZE 80
 
 // One VPD record as the NVM holds it (97 words) and as the builder and the
-// dumps see it (195 bytes), with one spare byte.
+// dumps see it (195 bytes), with one spare byte: whole words that cover the
+// record.
+#define VPD_RECORD_BUFFER_WORDS ((VPD_IMAGE_SIZE + 1) / 2)
 typedef union {
-  uint16_t Words[98];
+  uint16_t Words[VPD_RECORD_BUFFER_WORDS];
   VpdImage Image;
-  uint8_t Bytes[196];
+  uint8_t Bytes[VPD_RECORD_BUFFER_WORDS * 2];
 } VpdRecordBuffer;
 
 typedef struct {
