@@ -4,6 +4,9 @@
 
 namespace {
 
+// A card's record describes at most four ports.
+const uint32_t kListedNics = 4;
+
 // The location of the entry at a 0-based index; null outside the list.
 const NAL_DEVICE_LOCATION *LocationAt(uint32_t index, CUDL_ADAPTER_NODE **listHead) {
   return CudlGetAdapterLocation(CudlGetAdapterByIndex(*listHead, index));
@@ -62,7 +65,7 @@ uint32_t ListNicsFrom(uint32_t first, uint16_t *portCount, uint16_t *nicList,
                       CUDL_ADAPTER_NODE **listHead) {
   const uint32_t count = CudlCountAdapters(*listHead);
   const uint32_t left = count > first ? count - first : 0;
-  const uint32_t listed = left < 4 ? left : 4;
+  const uint32_t listed = left < kListedNics ? left : kListedNics;
   for (uint32_t i = 0; i < listed; ++i) {
     nicList[i] = static_cast<uint16_t>(first + i + 1);
   }

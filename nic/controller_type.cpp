@@ -1,29 +1,11 @@
 #include "nic/controller_type.h"
 
 #include "nic/adapter_list.h"
+#include "nic/card_table.h"
+#include "nic/family_table.h"
 #include "platform/libc.h"
 
 namespace {
-
-// The SDK's product name is tested for these designations in this order; the
-// first one found gives the type. "XL710" and "XXV710" do not contain "X710",
-// so the X710-class tests do not shadow each other.
-struct DesignationRow {
-  const char *Designation;
-  int32_t Type;
-};
-const DesignationRow kDesignations[] = {
-    {"X540", CONTROLLER_X540},    {"I350", CONTROLLER_I350},   {"XL710", CONTROLLER_X710},
-    {"XXV710", CONTROLLER_XXV710}, {"X710", CONTROLLER_X710},   {"X550", CONTROLLER_X550},
-    {"82599", CONTROLLER_82599},  {"I210", CONTROLLER_I210},   {"X520-2", CONTROLLER_82599},
-    {"E810", CONTROLLER_E810},    {"E830", CONTROLLER_E830},   {"E610", CONTROLLER_E610},
-};
-
-// Subsystem IDs of the multi-controller cards.
-const uint32_t kMultiControllerSubsystemIds[] = {
-    0x089E, 0x0847, 0x0869, 0x085E, 0x0873, 0x0904, 0x091A,
-    0x091B, 0x091F, 0x0949, 0x094E, 0x1D91, 0x1E2E,
-};
 
 // The name buffer holds 49 characters and a zero; the SDK is told 49 so that
 // a name comes back with at most 48 characters.
@@ -55,12 +37,7 @@ int32_t GetLANControllerName(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead) {
   }
   // Whatever the SDK left, the buffer ends with a zero byte.
   name[kNameBufferSize - 1] = '\0';
-  for (const DesignationRow &row : kDesignations) {
-    if (strstr(name, row.Designation) != nullptr) {
-      return row.Type;
-    }
-  }
-  return CONTROLLER_UNSUPPORTED;
+  return ControllerTypeForName(name);
 }
 
 bool IsMultiControllerCard(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead,
@@ -68,10 +45,5 @@ bool IsMultiControllerCard(uint32_t nicNumber, CUDL_ADAPTER_NODE **listHead,
   uint32_t found = 0;
   GetSubDevIDfromNIC(nicNumber, &found, listHead);
   *subsystemId = found;
-  for (uint32_t id : kMultiControllerSubsystemIds) {
-    if (id == found) {
-      return true;
-    }
-  }
-  return false;
+  return IsMultiControllerId(found);
 }

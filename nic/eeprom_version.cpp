@@ -2,6 +2,7 @@
 #include "nic/eeprom_version.h"
 
 #include "nic/family_layout.h"
+#include "nic/family_table.h"
 #include "platform/libc.h"
 
 namespace {
@@ -83,15 +84,15 @@ uint16_t GetVpdPciCapWord(NAL_ADAPTER_HANDLE handle) {
 }
 
 void EnableVpdForController(NAL_ADAPTER_HANDLE handle, int32_t controllerType) {
-  const FamilyLayout *layout = FamilyLayoutFor(controllerType);
-  if (layout == nullptr) {
+  const ControllerFamily *family = FamilyFor(controllerType);
+  if (family == nullptr) {
     return;
   }
-  switch (layout->EnableKind) {
+  switch (family->EnableKind) {
     case VPD_ENABLE_NONE:
       return;
     case VPD_ENABLE_FIXED_WORD:
-      EnableVpdPciCapability(handle, layout->EnableWord, layout->EnableBit);
+      EnableVpdPciCapability(handle, family->EnableWord, family->EnableBit);
       return;
     case VPD_ENABLE_WORD_FROM_CAP: {
       // 0 is the lookup's "no word known": word 0 is never the enable word,
@@ -101,7 +102,7 @@ void EnableVpdForController(NAL_ADAPTER_HANDLE handle, int32_t controllerType) {
         printf("VPD_PCI_Capability not enabled: the VPD-enable word is unknown.\n");
         return;
       }
-      EnableVpdPciCapability(handle, word, layout->EnableBit);
+      EnableVpdPciCapability(handle, word, family->EnableBit);
       return;
     }
   }

@@ -7,6 +7,9 @@
 #include "platform/sdk/nal_sdk.h"
 #include "vpd/vpd_types.h"
 
+// Makes a controller's EEPROM version text; one of the three below.
+typedef EepromVersionText *(*VersionReader)(NAL_ADAPTER_HANDLE handle, EepromVersionText *version);
+
 // Fill all 16 bytes of *version with "%x.%02X %#04x%04x" made from the
 // version word (major bits 15-12, minor bits 7-0) and the ETrack identifier
 // (high half, then low half), and return version. A failed read is reported

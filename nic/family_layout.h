@@ -1,8 +1,8 @@
 // Where each controller family keeps, in its NVM, the words that the tool
 // reads and writes: the EEPROM version and ETrack words, the MAC addresses
 // with their pointer and selector words, the VPD area and the VPD-enable bit.
-// Every such fact stands here once; the readers, the module walk and the
-// worker take them from this header.
+// Every such word number stands here once; the readers, the module walk and
+// the family table (nic/family_table.h) take them from this header.
 #ifndef QUILLAR_NIC_FAMILY_LAYOUT_H
 #define QUILLAR_NIC_FAMILY_LAYOUT_H
 
@@ -77,51 +77,18 @@ constexpr uint32_t kModuleAreaWords = 12032;
 constexpr uint16_t kModuleTypeMacArea = 0x10F;
 constexpr uint16_t kModuleTypeVpdArea = 0x2F;
 constexpr uint32_t kModuleWalkLimit = 50;
+// The area's first word holds its length; each module opens with its type
+// word and its length word, then its data.
+constexpr uint32_t kModuleAreaLengthWords = 1;
+constexpr uint32_t kModuleHeaderWords = 2;
 
 // X710 class: word 8 holds an offset; the VPD-enable word lies 0xE7 words
 // beyond it.
 constexpr uint16_t kVpdCapPointerWord = 8;
 constexpr uint16_t kVpdCapPointerBias = 0xE7;
 
-// ---- Per controller type ----
-
-// How a family marks its PCI VPD capability as enabled in the NVM.
-enum VpdEnableKind : uint8_t {
-  VPD_ENABLE_NONE = 0,           // the family has no such bit
-  VPD_ENABLE_FIXED_WORD = 1,     // a bit of a fixed word
-  VPD_ENABLE_WORD_FROM_CAP = 2,  // a bit of the word GetVpdPciCapWord names
-};
-
-// What a family's NVM does with a written word before the checksum update.
-enum NvmWriteKind : uint8_t {
-  NVM_WRITES_STAGED = 0,   // kept in shadow RAM; the checksum update commits them
-  NVM_WRITES_THROUGH = 1,  // in the NVM at once; the update only sets the checksum
-};
-
-typedef struct {
-  int32_t ControllerType;
-  NvmWriteKind Writes;
-  // The VPD area before the adapter is touched: a fixed word offset, or the
-  // fallback that NVM word 47 (X550) or the module walk (E-series) replaces.
-  uint32_t InitialVpdArea;
-  VpdEnableKind EnableKind;
-  uint16_t EnableWord;  // VPD_ENABLE_FIXED_WORD only
-  uint16_t EnableBit;   // bit number, 0 = least significant
-} FamilyLayout;
-
-// The layout of a supported controller type; null for 0 or an unknown code.
-const FamilyLayout *FamilyLayoutFor(int32_t controllerType);
-
-// Whether a controller type writes each word through to its NVM at once, so
-// that written words stand there even when the checksum update fails.
-bool WritesThrough(int32_t controllerType);
-
-// The lowest word at which an X550's VPD pointer may place the record: below
+// An X550's VPD pointer may place the record no lower than this word: below
 // it lie the NVM's control words and its checksum word (0x3F).
 constexpr uint32_t kX550LowestVpdArea = 0x40;
-
-// The VPD area that the worker starts from for a controller type; 0 for the
-// E-series (the module walk supplies it) and for an unsupported type.
-uint32_t InitialVpdArea(int32_t controllerType);
 
 #endif  // QUILLAR_NIC_FAMILY_LAYOUT_H

@@ -9,51 +9,16 @@
 
 namespace {
 
-// Subsystem IDs of the cards that the worker treats apart.
-const uint32_t kSsidE810TwoPorts = 0x1B51;
-const uint32_t kSsidE830EightPorts = 0x1E1C;
-const uint32_t kSsidI350MacsFromFile = 0x094E;
-const uint32_t kSsidX550MacsFromFile = 0x0949;
-const uint32_t kSsidI350SecondController = 0x089E;
-const uint32_t kSsidX550CountBack = 0x091F;
-
-// The version text and one MAC address per port, by the family's NVM layout.
-// False when not every address was read.
+// The version text and one MAC address per port, by the family's NVM layout
+// or the card's own reader. False when not every address was read.
 bool ReadVersionAndMacs(WorkerState *state) {
-  NAL_ADAPTER_HANDLE handle = state->Handle;
-  switch (state->Type) {
-    case CONTROLLER_X540:
-      return ReadMacsFamily1(handle, state->LanCount, &state->Version, &state->Macs, false);
-    case CONTROLLER_I350:
-      return ReadMacsFamily2(handle, state->LanCount, &state->Version, &state->Macs);
-    case CONTROLLER_X710:
-    case CONTROLLER_XXV710:
-      return ReadMacsByLanPointer(handle, state->LanCount, &state->Version, &state->Macs, false);
-    case CONTROLLER_X550:
-      return ReadMacsFamily5(handle, state->LanCount, &state->Version, &state->Macs, false);
-    case CONTROLLER_82599:
-      return ReadMacsFamily6(handle, state->LanCount, &state->Version, &state->Macs);
-    case CONTROLLER_I210:
-      return ReadMacsFamily7(handle, state->LanCount, &state->Version, &state->Macs);
-    case CONTROLLER_E810:
-      if (state->SubsystemId == kSsidE810TwoPorts) {
-        state->LanCount = 2;
-      }
-      return ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version,
-                              &state->Macs, false);
-    case CONTROLLER_E830:
-      if (state->SubsystemId == kSsidE830EightPorts) {
-        state->LanCount = 8;
-        return ReadMacsAtOffsetEight(handle, state->MacArea, 8, &state->Version, &state->Macs);
-      }
-      return ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version,
-                              &state->Macs, false);
-    case CONTROLLER_E610:
-      return ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version,
-                              &state->Macs, false);
-    default:
-      return true;
+  const CardRow *card = state->Card;
+  if (card->LanCount != 0) {
+    state->LanCount = card->LanCount;
   }
+  const MacReader readMacs = card->ReadMacs != nullptr ? card->ReadMacs : state->Family->ReadMacs;
+  state->Family->ReadVersion(state->Handle, &state->Version);
+  return readMacs(state->Handle, state->MacArea, state->LanCount, &state->Macs);
 }
 
 // Keeps in mind that a reader could not read every address it was asked for.
@@ -70,8 +35,8 @@ void TakeMacsFromFile(WorkerState *state) {
     printf("Error importing VPD information.\n");
   }
   ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
-  state->LanCount = 4;
-  state->NicList[3] = 4;
+  state->LanCount = MAC_SLOTS;
+  state->NicList[MAC_SLOTS - 1] = MAC_SLOTS;
 }
 
 // The list entry through which a multi-controller card's further controller
@@ -98,45 +63,32 @@ void ListCardPorts(WorkerState *state, uint32_t furtherIndex) {
                state->ListHead);
 }
 
-// The further ports of the multi-controller cards of types 1, 2 and 5.
+// The further ports of a multi-controller card, on the families that have
+// such a step: from the information file, or from the controller before or
+// after the chosen NIC's ports.
 void GatherFurtherPorts(WorkerState *state) {
-  const uint16_t count = state->LanCount;
+  const ControllerFamily *family = state->Family;
+  const CardRow *card = state->Card;
+  if (family->ReadFurtherPorts == nullptr) {
+    return;
+  }
+  if (card->Ports == PORTS_FROM_FILE) {
+    TakeMacsFromFile(state);
+    return;
+  }
   uint32_t index = 0;
-  switch (state->Type) {
-    case CONTROLLER_X540:
-      if (FurtherControllerIndex(state, false, &index)) {
-        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
-        NoteMacsRead(state, ReadMacsFamily1(second, count, nullptr, &state->Macs, true));
-        ListCardPorts(state, index);
-      }
-      break;
-    case CONTROLLER_I350:
-      if (state->SubsystemId == kSsidI350MacsFromFile) {
-        TakeMacsFromFile(state);
-      } else if (FurtherControllerIndex(state, false, &index)) {
-        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
-        if (state->SubsystemId == kSsidI350SecondController && second != nullptr) {
-          NoteMacsRead(state, ReadMacsSecondController(second, count, nullptr, &state->Macs, true));
-        } else {
-          NoteMacsRead(state, ReadMacsByLanPointer(state->Handle, count, &state->Version,
-                                                   &state->Macs, true));
-        }
-        ListCardPorts(state, index);
-      }
-      break;
-    case CONTROLLER_X550:
-      if (state->SubsystemId == kSsidX550MacsFromFile) {
-        TakeMacsFromFile(state);
-      } else if (FurtherControllerIndex(state, state->SubsystemId == kSsidX550CountBack,
-                                        &index)) {
-        NAL_ADAPTER_HANDLE second = OpenListAdapterHandle(state, index);
-        NoteMacsRead(state, ReadMacsFamily5(second, count, &state->Version, &state->Macs, true));
-        ListCardPorts(state, index);
-        printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
-      }
-      break;
-    default:
-      break;
+  if (!FurtherControllerIndex(state, card->Ports == PORTS_PREVIOUS_CONTROLLER, &index)) {
+    return;
+  }
+  NAL_ADAPTER_HANDLE further = OpenListAdapterHandle(state, index);
+  const FurtherPortsReader reader = card->ReadFurtherPorts != nullptr && further != nullptr
+                                        ? card->ReadFurtherPorts
+                                        : family->ReadFurtherPorts;
+  NoteMacsRead(state,
+               reader(state->Handle, further, state->LanCount, &state->Version, &state->Macs));
+  ListCardPorts(state, index);
+  if (family->ShowsPortTotal) {
+    printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
   }
 }
 
@@ -152,33 +104,17 @@ uint16_t LastListedNic(const WorkerState *state) {
   return state->NicList[position - 1];
 }
 
+// Room for "NIC65535 to NIC65535" and its terminating zero.
+const size_t kPortRangeTextSize = 24;
+
 // Writes the built record at the VPD area and has the checksum updated,
-// reporting each step.
+// reporting each step; the several-port line names the record's port range.
 void WriteBuiltRecord(WorkerState *state) {
-  NAL_STATUS runStatus = NAL_SUCCESS;
-  const NAL_STATUS status = WriteVpdWords(state->Handle, state->VpdArea, &state->Record,
-                                          &runStatus);
-  if (runStatus != NAL_SUCCESS) {
-    printf("WriteBuffer : %s\n", NalGetStatusCodeDescription(status));
-  }
-  if (status != NAL_SUCCESS) {
-    printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
-    return;
-  }
-  const NAL_STATUS checksum = NalUpdateEepromChecksum(state->Handle);
-  printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
-  // Without a checksum update the written words are not a consistent,
-  // committed record, so the update is not reported as done.
-  if (checksum != NAL_SUCCESS) {
-    ReportChecksumNotUpdated(state->Type, state->Nic);
-  } else if (state->LanCount == 1) {
-    printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(state->Nic));
-  } else {
-    state->Texts.PartNumber[VPD_PART_NUMBER_SIZE - 1] = '\0';
-    printf("Updated new VPD structure for NIC%d to NIC%d of %s\n",
-           static_cast<int>(state->NicList[0]), static_cast<int>(LastListedNic(state)),
-           state->Texts.PartNumber);
-  }
+  char ports[kPortRangeTextSize];
+  snprintf(ports, sizeof(ports), "NIC%d to NIC%d", static_cast<int>(state->NicList[0]),
+          static_cast<int>(LastListedNic(state)));
+  const RecordWrite write = {state->Handle, &state->Record, true, state->Nic, state->Nic, ports};
+  WriteAndCommitRecord(state, write);
 }
 
 }  // namespace

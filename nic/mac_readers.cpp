@@ -8,8 +8,6 @@
 
 namespace {
 
-typedef EepromVersionText *(*VersionReader)(NAL_ADAPTER_HANDLE, EepromVersionText *);
-
 // Has the version text made in a local buffer and copies all 16 bytes to the
 // caller's; nothing when the call wants no version text.
 void CopyVersionText(NAL_ADAPTER_HANDLE handle, VersionReader reader,
@@ -43,9 +41,14 @@ bool ReadMacInto(NAL_ADAPTER_HANDLE handle, uint32_t word, uint16_t slot[MAC_WOR
   return status == NAL_SUCCESS;
 }
 
+// A further controller's addresses go from slot 3 on; a selector orders
+// two addresses.
+const uint32_t kFurtherControllerSlot = 2;
+const uint32_t kPairPorts = 2;
+
 // Index of the first slot a reader fills: slot 1, or slot 3 for a further
 // controller.
-uint32_t FirstSlot(bool secondController) { return secondController ? 2 : 0; }
+uint32_t FirstSlot(bool secondController) { return secondController ? kFurtherControllerSlot : 0; }
 
 // How many ports a reader stores: the LAN count, bounded by its own limit
 // and by the slots that remain from its first slot.
@@ -77,9 +80,9 @@ bool ReadMacRun(NAL_ADAPTER_HANDLE handle, uint32_t firstEntry, uint16_t lanCoun
 bool ReadSelectedPair(NAL_ADAPTER_HANDLE handle, bool selectorSet, uint32_t whenClear,
                       uint32_t whenSet, uint16_t lanCount, MacAddressList *macs,
                       bool secondController) {
-  const uint32_t words[2] = {selectorSet ? whenSet : whenClear, selectorSet ? whenClear : whenSet};
+  const uint32_t words[kPairPorts] = {selectorSet ? whenSet : whenClear, selectorSet ? whenClear : whenSet};
   const uint32_t first = FirstSlot(secondController);
-  const uint32_t ports = PortsToRead(lanCount, first, 2);
+  const uint32_t ports = PortsToRead(lanCount, first, kPairPorts);
   bool read = true;
   for (uint32_t i = 0; i < ports; i++) {
     read = ReadMacInto(handle, words[i], macs->Slots[first + i]) && read;
@@ -87,29 +90,21 @@ bool ReadSelectedPair(NAL_ADAPTER_HANDLE handle, bool selectorSet, uint32_t when
   return read;
 }
 
-// Two addresses at fixed words whose order a bit of a selector word tells.
-bool ReadPairBySelectorWord(NAL_ADAPTER_HANDLE handle, uint16_t selectorWord, uint16_t bit,
-                            uint32_t whenClear, uint32_t whenSet, uint16_t lanCount,
+// The version text, then two addresses at fixed words whose order a bit of
+// a selector word tells (X540, 82599 class).
+bool ReadPairBySelectorWord(NAL_ADAPTER_HANDLE handle, VersionReader reader,
+                            uint16_t selectorWord, uint16_t bit, uint32_t whenClear,
+                            uint32_t whenSet, uint16_t lanCount, EepromVersionText *version,
                             MacAddressList *macs, bool secondController) {
+  CopyVersionText(handle, reader, version);
+  if (lanCount == 0) {
+    return true;
+  }
   bool read = true;
   const bool selector = BitSet(ReadWordOrZero(handle, selectorWord, &read), bit);
   return ReadSelectedPair(handle, selector, whenClear, whenSet, lanCount, macs,
                           secondController) &&
          read;
-}
-
-// The LAN pointer chain: p = word 72, w = word p + 24, entries from
-// (p + 24 + w) + 1 on. Both pointer words are read whatever the LAN count.
-bool ReadLanPointerMacs(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
-                        EepromVersionText *version, MacAddressList *macs,
-                        bool secondController) {
-  CopyVersionText(handle, GetEepromVersion, version);
-  bool read = true;
-  const uint16_t lanPointer = ReadWordOrZero(handle, kLanPointerWord, &read);
-  const uint32_t biased = (uint32_t)lanPointer + kLanPointerBias;
-  const uint16_t offset = ReadWordOrZero(handle, biased, &read);
-  const uint16_t area = (uint16_t)(biased + offset);
-  return ReadMacRun(handle, (uint32_t)area + 1, lanCount, macs, secondController) && read;
 }
 
 }  // namespace
@@ -120,16 +115,18 @@ void SwapMacWords(uint16_t slot[MAC_WORDS]) {
   }
 }
 
+// The LAN pointer chain: p = word 72, w = word p + 24, entries from
+// (p + 24 + w) + 1 on. Both pointer words are read whatever the LAN count.
 bool ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                           EepromVersionText *version, MacAddressList *macs,
                           bool secondController) {
-  return ReadLanPointerMacs(handle, lanCount, version, macs, secondController);
-}
-
-bool ReadMacsSecondController(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
-                              EepromVersionText *version, MacAddressList *macs,
-                              bool secondController) {
-  return ReadLanPointerMacs(handle, lanCount, version, macs, secondController);
+  CopyVersionText(handle, GetEepromVersion, version);
+  bool read = true;
+  const uint16_t lanPointer = ReadWordOrZero(handle, kLanPointerWord, &read);
+  const uint32_t biased = (uint32_t)lanPointer + kLanPointerBias;
+  const uint16_t offset = ReadWordOrZero(handle, biased, &read);
+  const uint16_t area = (uint16_t)(biased + offset);
+  return ReadMacRun(handle, (uint32_t)area + 1, lanCount, macs, secondController) && read;
 }
 
 bool ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
@@ -170,12 +167,9 @@ bool ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t
 
 bool ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs, bool secondController) {
-  CopyVersionText(handle, GetEepromVersion, version);
-  if (lanCount == 0) {
-    return true;
-  }
-  return ReadPairBySelectorWord(handle, kX540SelectorWord, kX540SelectorBit, kX540MacWordA,
-                                kX540MacWordB, lanCount, macs, secondController);
+  return ReadPairBySelectorWord(handle, GetEepromVersion, kX540SelectorWord, kX540SelectorBit,
+                                kX540MacWordA, kX540MacWordB, lanCount, version, macs,
+                                secondController);
 }
 
 bool ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
@@ -208,12 +202,9 @@ bool ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersion
 
 bool ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
                      MacAddressList *macs) {
-  CopyVersionText(handle, GetEepromVersionAlt1, version);
-  if (lanCount == 0) {
-    return true;
-  }
-  return ReadPairBySelectorWord(handle, k82599SelectorWord, k82599SelectorBit, k82599MacWordA,
-                                k82599MacWordB, lanCount, macs, false);
+  return ReadPairBySelectorWord(handle, GetEepromVersionAlt1, k82599SelectorWord,
+                                k82599SelectorBit, k82599MacWordA, k82599MacWordB, lanCount,
+                                version, macs, false);
 }
 
 bool ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,

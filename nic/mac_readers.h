@@ -22,16 +22,18 @@ void SwapMacWords(uint16_t slot[MAC_WORDS]);
 // true fills slots 3 and 4 (up to two ports) and leaves slots 1 and 2 alone.
 
 // X710 class: addresses behind the LAN pointer in word 72. Version text from
-// GetEepromVersion whatever the flag.
+// GetEepromVersion when a version buffer is given.
 bool ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                           EepromVersionText *version, MacAddressList *macs,
                           bool secondController);
 
-// As ReadMacsByLanPointer, on a further controller; the version text is made
-// only when a version buffer is given.
-bool ReadMacsSecondController(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
-                              EepromVersionText *version, MacAddressList *macs,
-                              bool secondController);
+// The I350 card 0x089E's further controller: ReadMacsByLanPointer on its
+// handle.
+inline bool ReadMacsSecondController(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+                                     EepromVersionText *version, MacAddressList *macs,
+                                     bool secondController) {
+  return ReadMacsByLanPointer(handle, lanCount, version, macs, secondController);
+}
 
 // The MAC area of an E-series NVM whose module chain holds no MAC module:
 // a real MAC module's data never starts at word 0.

@@ -36,13 +36,13 @@ void getTLV_ESeries_LAN_Ptr(NAL_ADAPTER_HANDLE handle, uint16_t *macArea, uint16
   bool macFound = false;
   bool vpdFound = false;
   uint32_t modules = 0;
-  uint32_t at = 1;
+  uint32_t at = kModuleAreaLengthWords;
   while (at + 1 < kModuleAreaWords) {
     const uint16_t type = gModuleArea[at];
     const uint16_t length = gModuleArea[at + 1];
     // The results are 16-bit word offsets; a data start beyond word 0xFFFF
     // cannot be named and is not taken as found.
-    const uint32_t dataStart = (uint32_t)start + at + 2;
+    const uint32_t dataStart = (uint32_t)start + at + kModuleHeaderWords;
     const bool nameable = dataStart <= 0xFFFF;
     if (type == kModuleTypeMacArea && !macFound && nameable) {
       *macArea = (uint16_t)dataStart;
@@ -63,7 +63,7 @@ void getTLV_ESeries_LAN_Ptr(NAL_ADAPTER_HANDLE handle, uint16_t *macArea, uint16
       }
     }
     modules++;
-    at += (uint32_t)length + 2;
+    at += (uint32_t)length + kModuleHeaderWords;
     if ((macFound || vpdFound) && modules >= kModuleWalkLimit) {
       break;
     }

@@ -13,9 +13,6 @@
 
 namespace {
 
-const uint32_t kSsidTwoControllersA = 0x1D91;
-const uint32_t kSsidTwoControllersB = 0x1E2E;
-
 // The 0-based list index of the second controller's adapter.
 uint16_t SecondIndex(const WorkerState *state) {
   return static_cast<uint16_t>(state->Nic + state->LanCount);
@@ -67,7 +64,7 @@ bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
 }  // namespace
 
 bool HasSecondController(const WorkerState *state) {
-  return state->SubsystemId == kSsidTwoControllersA || state->SubsystemId == kSsidTwoControllersB;
+  return state->Card->SecondController;
 }
 
 void WriteSecondControllerVpd(WorkerState *state) {
@@ -101,26 +98,11 @@ void WriteSecondControllerVpd(WorkerState *state) {
   VpdTextFields texts = state->Texts;
   BuildVpdStructure(&second.Image, &state->Version, state->LanCount, &texts, &state->Macs);
 
-  NAL_STATUS runStatus = NAL_SUCCESS;
-  const NAL_STATUS status = WriteVpdWords(handle, state->VpdArea, &second, &runStatus);
-  if (status != NAL_SUCCESS) {
-    printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
-    return;
-  }
-  // A failed update leaves the second record uncommitted; it is reported,
-  // and the update is not called done.
-  const NAL_STATUS checksum = NalUpdateEepromChecksum(handle);
-  if (checksum != NAL_SUCCESS) {
-    printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
-    ReportChecksumNotUpdated(state->Type, static_cast<uint16_t>(index + 1));
-    return;
-  }
-  if (state->LanCount == 1) {
-    printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(index));
-  } else {
-    state->Texts.PartNumber[VPD_PART_NUMBER_SIZE - 1] = '\0';
-    printf("Updated new VPD structure for next NIC of %s\n", state->Texts.PartNumber);
-  }
+  // The one-port line names the second index itself; a failed checksum
+  // update names the second controller's NIC.
+  const RecordWrite write = {handle, &second, false, static_cast<uint16_t>(index + 1), index,
+                             "next NIC"};
+  WriteAndCommitRecord(state, write);
 }
 
 void DumpSecondControllerVpd(WorkerState *state) {

@@ -1,6 +1,7 @@
 #include "nic/update_vpd.h"
 
 #include "nic/family_layout.h"
+#include "nic/family_table.h"
 #include "nic/module_walk.h"
 #include "nic/worker_state.h"
 #include "platform/libc.h"
@@ -45,9 +46,10 @@ namespace {
 // word or in the module chain. Word 0 is never the record: an adapter whose
 // NVM names no VPD area has none.
 void LocateVpdArea(WorkerState *state) {
-  if (state->Type == CONTROLLER_X550) {
+  if (state->Family->AreaKind == VPD_AREA_POINTER_WORD) {
     uint16_t pointer = static_cast<uint16_t>(state->VpdArea);
-    const NAL_STATUS pointerStatus = NalReadEeprom16(state->Handle, kX550VpdPointerWord, &pointer);
+    const NAL_STATUS pointerStatus =
+        NalReadEeprom16(state->Handle, state->Family->VpdPointerWord, &pointer);
     state->VpdArea = pointer;
     // A pointer below word 0x40 would put the record over the NVM's control
     // words and its checksum word: no VPD area (0 included).
@@ -59,8 +61,7 @@ void LocateVpdArea(WorkerState *state) {
       printf("Read VPD pointer FAILED. Error : %s\n", NalGetStatusCodeDescription(pointerStatus));
       state->NoVpdArea = true;
     }
-  } else if (state->Type == CONTROLLER_E810 || state->Type == CONTROLLER_E830 ||
-             state->Type == CONTROLLER_E610) {
+  } else if (state->Family->AreaKind == VPD_AREA_MODULE_CHAIN) {
     if (state->Handle != nullptr) {
       uint16_t vpdArea = 0;
       getTLV_ESeries_LAN_Ptr(state->Handle, &state->MacArea, &vpdArea);
@@ -83,15 +84,17 @@ void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_
   memset(&state.Record, 0xFF, sizeof(state.Record));
 
   FindSiblingNics(nic, &state.LanCount, state.NicList, listHead);
-  state.VpdArea = InitialVpdArea(controllerType);
-  if (controllerType == CONTROLLER_UNSUPPORTED) {
+  state.Family = FamilyFor(controllerType);
+  if (state.Family == nullptr) {
     return;
   }
+  state.VpdArea = state.Family->FirstVpdArea;
   const uint32_t listSize = CudlCountAdapters(*listHead);
   if (listSize == 0 || nic == 0 || nic > listSize) {
     return;
   }
   state.MultiController = IsMultiControllerCard(nic, listHead, &state.SubsystemId);
+  state.Card = CardFor(state.SubsystemId, controllerType);
 
   // Open the selected NIC with its own configuration image.
   state.SelectedNode = CudlGetAdapterByIndex(*listHead, nic - 1u);

@@ -6,8 +6,10 @@
 
 #include <stdint.h>
 
+#include "nic/card_table.h"
 #include "nic/card_topology.h"
 #include "nic/controller_type.h"
+#include "nic/family_table.h"
 #include "platform/sdk/nal_sdk.h"
 #include "vpd/vpd_types.h"
 
@@ -15,17 +17,20 @@
 #define WORKER_FILE_NAME_SIZE 80
 
 // One VPD record as the NVM holds it (97 words) and as the builder and the
-// dumps see it (195 bytes), with one spare byte.
+// dumps see it (195 bytes), with one spare byte: whole words that cover the
+// record.
+#define VPD_RECORD_BUFFER_WORDS ((VPD_IMAGE_SIZE + 1) / 2)
 typedef union {
-  uint16_t Words[98];
+  uint16_t Words[VPD_RECORD_BUFFER_WORDS];
   VpdImage Image;
-  uint8_t Bytes[196];
+  uint8_t Bytes[VPD_RECORD_BUFFER_WORDS * 2];
 } VpdRecordBuffer;
 
 typedef struct {
-  // Arguments.
+  // Arguments, and the row of the chosen NIC's family.
   uint16_t Nic;
   int32_t Type;
+  const ControllerFamily *Family;
   CUDL_ADAPTER_NODE **ListHead;
   VpdTextFields Texts;
 
@@ -35,6 +40,7 @@ typedef struct {
   uint16_t NicList[NIC_LIST_MAX];
   uint32_t SubsystemId;
   bool MultiController;
+  const CardRow *Card;
 
   // The selected adapter.
   CUDL_ADAPTER_NODE *SelectedNode;
@@ -80,6 +86,25 @@ NAL_STATUS WriteVpdWords(NAL_ADAPTER_HANDLE handle, uint32_t vpdArea, const VpdR
 // Reads 97 words of the VPD area into a record: the SDK's run read, then the
 // word-by-word read when that fails. Returns the run read's status.
 NAL_STATUS ReadVpdWords(NAL_ADAPTER_HANDLE handle, uint32_t vpdArea, VpdRecordBuffer *record);
+
+// What a controller's record write prints and names, besides the worker's
+// VPD area, LAN count and part number.
+typedef struct {
+  NAL_ADAPTER_HANDLE Handle;
+  const VpdRecordBuffer *Record;
+  // Show the outcome of a refused run write and of the checksum update
+  // (a failed update is shown in any case).
+  bool ShowsSteps;
+  uint16_t Nic;        // the NIC that a failed checksum update names
+  uint16_t SingleNic;  // the NIC that the one-port line names
+  const char *Ports;   // the ports that the several-port line names
+} RecordWrite;
+
+// Writes the record at the VPD area (run write, then word by word), has the
+// checksum updated and says how far it got; with a LAN count above 1 the
+// part number gets its terminating zero before it is printed. True when the
+// record is written and committed.
+bool WriteAndCommitRecord(WorkerState *state, const RecordWrite &write);
 
 // The "/I" step: import, read version and MAC addresses, enable VPD, build,
 // save, write and update the checksum; then the second controller's record

@@ -1,7 +1,7 @@
 // The console lines that tell the operator where a new VPD structure did not
 // get to: a port address that could not be read, a checksum that was not
 // updated, a file that could not be saved.
-#include "nic/family_layout.h"
+#include "nic/family_table.h"
 #include "nic/worker_state.h"
 #include "platform/libc.h"
 #include "vpd/vpd_record.h"

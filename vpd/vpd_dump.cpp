@@ -31,7 +31,7 @@ bool WriteFieldLine(FILE *file, const char *label, const VpdImage *record, bool 
   char tag[kFieldTextSize] = {0};
   char value[kFieldTextSize] = {0};
   if (!blank) {
-    CutText(record, field.Keyword, 2, tag);
+    CutText(record, field.Keyword, VPD_KEYWORD_SIZE, tag);
     CutText(record, field.Data, field.Size, value);
   }
   return fprintf(file, "%s- Tag: %s  String: %s\n", label, tag, value) >= 0;
@@ -69,7 +69,7 @@ bool WriteDump(const VpdImage *record, const char *fileName, const VpdDumpLayout
     ok = fprintf(file, "NIC Slot Info - Tag: %s  Type  : %s   Id  : %s\n", "", "", "") >= 0 && ok;
   } else {
     char tag[kFieldTextSize];
-    CutText(record, layout.SlotKeyword, 2, tag);
+    CutText(record, layout.SlotKeyword, VPD_KEYWORD_SIZE, tag);
     ok = fprintf(file, "NIC Slot Info     - Tag: %s  Type  : 0x%02x   Id  : 0x%02x\n", tag,
                  (unsigned)record->Bytes[layout.SlotType],
                  (unsigned)record->Bytes[layout.SlotId]) >= 0 &&

@@ -22,9 +22,13 @@
 #define VPD_ID_LENGTH 1  // 16-bit little-endian
 #define VPD_ID_TEXT 3    // VPD_ID_STRING_LENGTH bytes
 
+// The two characters of every keyword.
+#define VPD_KEYWORD_SIZE 2
+
 // Read-only resource and its keyword fields. Each field is a two-byte
 // keyword, one length byte, then the data; *_KEYWORD is the keyword's first
-// byte, *_LENGTH the length byte, *_DATA the data's first byte.
+// byte, *_DATA the data's first byte (the PN field's length byte, which tells
+// the layouts apart, is VPD_PN_LENGTH).
 #define VPD_RO_TAG 29
 #define VPD_RO_LENGTH 30  // 16-bit little-endian
 #define VPD_RO_SIZE 153   // bytes 32 to 184
@@ -35,22 +39,18 @@
 #define VPD_PN_SIZE 32
 
 #define VPD_V0_KEYWORD 67
-#define VPD_V0_LENGTH 69
 #define VPD_V0_DATA 70
 #define VPD_V0_SIZE 15
 
 #define VPD_V1_KEYWORD 85
-#define VPD_V1_LENGTH 87
 #define VPD_V1_DATA 88
 #define VPD_V1_SIZE 6
 
 #define VPD_SN_KEYWORD 94
-#define VPD_SN_LENGTH 96
 #define VPD_SN_DATA 97
 #define VPD_SN_SIZE 20
 
 #define VPD_VA_KEYWORD 117
-#define VPD_VA_LENGTH 119
 #define VPD_VA_DATA 120
 #define VPD_VA_SIZE 1
 
@@ -64,15 +64,15 @@
 #define VPD_MAC_SIZE 12
 
 #define VPD_RV_KEYWORD 181
-#define VPD_RV_LENGTH 183
 #define VPD_RV_DATA 184  // the checksum byte
+#define VPD_RV_SIZE 1
 
 // Read-write resource with its one keyword field, then the end tag.
 #define VPD_RW_TAG 185
 #define VPD_RW_LENGTH 186  // 16-bit little-endian
 #define VPD_RW_SIZE 5      // bytes 188 to 192
 #define VPD_VB_KEYWORD 188
-#define VPD_VB_LENGTH 190
+#define VPD_VB_SIZE 2  // its type and identifier bytes
 #define VPD_VB_TYPE 191
 #define VPD_VB_ID 192
 #define VPD_END_TAG 193

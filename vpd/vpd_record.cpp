@@ -116,12 +116,12 @@ void BuildVpdStructure(VpdImage *record, const EepromVersionText *version, uint1
   }
 
   // The checksum is taken now, while bytes 184 onwards are still zero.
-  PutKeyword(record, VPD_RV_KEYWORD, "RV", 1);
+  PutKeyword(record, VPD_RV_KEYWORD, "RV", VPD_RV_SIZE);
   record->Bytes[VPD_RV_DATA] = VpdChecksum(record);
 
   record->Bytes[VPD_RW_TAG] = VPD_TAG_READ_WRITE;
   PutLength16(record, VPD_RW_LENGTH, VPD_RW_SIZE);
-  PutKeyword(record, VPD_VB_KEYWORD, "VB", 2);
+  PutKeyword(record, VPD_VB_KEYWORD, "VB", VPD_VB_SIZE);
   record->Bytes[VPD_VB_TYPE] = ' ';
   record->Bytes[VPD_VB_ID] = ' ';
 

@@ -1,0 +1,35 @@
+// Writing a built record into a controller's VPD area, having it committed
+// by the checksum update, and saying how far it got. The first and the
+// second controller of a card share it; what they print differently is in
+// the RecordWrite they pass.
+#include "nic/worker_state.h"
+#include "platform/libc.h"
+
+bool WriteAndCommitRecord(WorkerState *state, const RecordWrite &write) {
+  NAL_STATUS runStatus = NAL_SUCCESS;
+  const NAL_STATUS status = WriteVpdWords(write.Handle, state->VpdArea, write.Record, &runStatus);
+  if (write.ShowsSteps && runStatus != NAL_SUCCESS) {
+    printf("WriteBuffer : %s\n", NalGetStatusCodeDescription(status));
+  }
+  if (status != NAL_SUCCESS) {
+    printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
+    return false;
+  }
+  // Without a checksum update the written words are not a consistent,
+  // committed record, so the update is not reported as done.
+  const NAL_STATUS checksum = NalUpdateEepromChecksum(write.Handle);
+  if (write.ShowsSteps || checksum != NAL_SUCCESS) {
+    printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
+  }
+  if (checksum != NAL_SUCCESS) {
+    ReportChecksumNotUpdated(state->Type, write.Nic);
+    return false;
+  }
+  if (state->LanCount == 1) {
+    printf("Updated new VPD structure updated for NIC%d.\n", static_cast<int>(write.SingleNic));
+  } else {
+    state->Texts.PartNumber[VPD_PART_NUMBER_SIZE - 1] = '\0';
+    printf("Updated new VPD structure for %s of %s\n", write.Ports, state->Texts.PartNumber);
+  }
+  return true;
+}
