@@ -12,7 +12,10 @@
 // with j a call after k that the run failing at k makes (its fallback calls
 // sampled as above).
 //
-//   fault_sweep [--only <name>]... [--pairs] [--shard <i>/<n>] [--jobs <n>] [--list]
+// With --single-only every run has one failing call (no second failure
+// after the first): the sanitized build's sweep, whose runs are slow.
+//
+//   fault_sweep [--only <name>]... [--pairs | --single-only] [--shard <i>/<n>] [--jobs <n>] [--list]
 // An unknown option or scenario name fails the sweep.
 #include <algorithm>
 #include <atomic>
@@ -51,6 +54,7 @@ struct Options {
   std::vector<std::string> only;
   bool list = false;
   bool pairs = false;
+  bool singleOnly = false;  // no second failure after the first
   unsigned shard = 0, shards = 1;
   unsigned jobs = std::max(2u, std::thread::hardware_concurrency());
 };
@@ -59,12 +63,15 @@ bool ParseOptions(int argc, char **argv, Options *options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
+    const bool both = (arg == "--pairs" && options->singleOnly) || (arg == "--single-only" && options->pairs);
     if (arg == "--only" && hasValue) {
       options->only.push_back(argv[++i]);
     } else if (arg == "--list") {
       options->list = true;
-    } else if (arg == "--pairs") {
+    } else if (arg == "--pairs" && !both) {
       options->pairs = true;
+    } else if (arg == "--single-only" && !both) {
+      options->singleOnly = true;
     } else if (arg == "--jobs" && hasValue && std::sscanf(argv[++i], "%u", &options->jobs) == 1 &&
                options->jobs > 0) {
     } else if (arg == "--shard" && hasValue &&
@@ -72,7 +79,8 @@ bool ParseOptions(int argc, char **argv, Options *options) {
                options->shard < options->shards) {
     } else {
       std::fprintf(stderr, "fault_sweep: bad option %s\nusage: fault_sweep [--only <name>]... "
-                           "[--pairs] [--shard <i>/<n>] [--jobs <n>] [--list]\n", arg.c_str());
+                           "[--pairs | --single-only] [--shard <i>/<n>] [--jobs <n>] [--list]\n",
+                   arg.c_str());
       return false;
     }
   }
@@ -184,10 +192,10 @@ struct Work {
 };
 
 void SweepFault(const SweepScenario &scenario, const fs::path &base, const RunResult &clean, uint32_t k,
-                bool pairs, ScenarioSummary *summary) {
+                const Options &options, ScenarioSummary *summary) {
   const RunResult single = RunAndJudge(scenario, base, clean, clean, {k}, summary);
-  if (single.trace.size() != single.statusCalls) return;
-  for (uint32_t j : SecondFaults(clean, single, k, pairs)) {
+  if (options.singleOnly || single.trace.size() != single.statusCalls) return;
+  for (uint32_t j : SecondFaults(clean, single, k, options.pairs)) {
     RunAndJudge(scenario, base, clean, single, {k, j}, summary);
   }
 }
@@ -269,7 +277,7 @@ int main(int argc, char **argv) {
   }
   ParallelFor(work.size(), options.jobs, [&](size_t w) {
     const size_t i = work[w].scenario;
-    SweepFault(scenarios[i], base, cleans[i], work[w].k, options.pairs, &summaries[i]);
+    SweepFault(scenarios[i], base, cleans[i], work[w].k, options, &summaries[i]);
   });
   const size_t failed = PrintSummaries(summaries, base);
   return failed == 0 ? 0 : 1;
