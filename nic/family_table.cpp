@@ -100,7 +100,3 @@ int32_t ControllerTypeForName(const char *name) {
   return CONTROLLER_UNSUPPORTED;
 }
 
-bool WritesThrough(int32_t controllerType) {
-  const ControllerFamily *family = FamilyFor(controllerType);
-  return family != nullptr && family->Writes == NVM_WRITES_THROUGH;
-}

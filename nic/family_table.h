@@ -79,8 +79,4 @@ const ControllerFamily *FamilyFor(int32_t controllerType);
 // product name contains (case-sensitive); 0 when it contains none.
 int32_t ControllerTypeForName(const char *name);
 
-// Whether a controller type writes each word through to its NVM at once, so
-// that written words stand there even when the checksum update fails.
-bool WritesThrough(int32_t controllerType);
-
 #endif  // QUILLAR_NIC_FAMILY_TABLE_H

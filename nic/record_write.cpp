@@ -22,7 +22,7 @@ bool WriteAndCommitRecord(WorkerState *state, const RecordWrite &write) {
     printf("UpdateEEPROMChecksum : %s\n", NalGetStatusCodeDescription(checksum));
   }
   if (checksum != NAL_SUCCESS) {
-    ReportChecksumNotUpdated(state->Type, write.Nic);
+    ReportChecksumNotUpdated(state->Family, write.Nic);
     return false;
   }
   if (state->LanCount == 1) {

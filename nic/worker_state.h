@@ -125,7 +125,7 @@ void ReportMacsNotRead(uint16_t nic);
 
 // Says what a failed checksum update left: on a write-through family the new
 // words stand with a stale checksum; on a staging family nothing is committed.
-void ReportChecksumNotUpdated(int32_t controllerType, uint16_t nic);
+void ReportChecksumNotUpdated(const ControllerFamily *family, uint16_t nic);
 
 // Saves the record as "VPD.bin" and says so when it could not be written
 // completely.

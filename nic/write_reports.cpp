@@ -16,10 +16,10 @@ void ReportMacsNotRead(uint16_t nic) {
          static_cast<int>(nic));
 }
 
-void ReportChecksumNotUpdated(int32_t controllerType, uint16_t nic) {
+void ReportChecksumNotUpdated(const ControllerFamily *family, uint16_t nic) {
   // A write-through family has the 97 words in its NVM already; only the
   // checksum word is stale. A staging family has committed nothing.
-  if (WritesThrough(controllerType)) {
+  if (family->Writes == NVM_WRITES_THROUGH) {
     printf("Error: the new VPD structure of NIC%d is written to the NVM, but its checksum is "
            "not updated.\n",
            static_cast<int>(nic));
