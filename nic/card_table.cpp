@@ -8,14 +8,14 @@
 namespace {
 
 // The eight-port E830 card: the first and the last port's address.
-bool EightPortMacs(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+MacReadResult EightPortMacs(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                    MacAddressList *macs) {
   return ReadMacsAtOffsetEight(handle, macArea, lanCount, nullptr, macs);
 }
 
 // The I350 card whose further controller has its ports behind its own LAN
 // pointer.
-bool FurtherControllerLanPointer(NAL_ADAPTER_HANDLE, NAL_ADAPTER_HANDLE further,
+MacReadResult FurtherControllerLanPointer(NAL_ADAPTER_HANDLE, NAL_ADAPTER_HANDLE further,
                                  uint16_t lanCount, EepromVersionText *, MacAddressList *macs) {
   return ReadMacsSecondController(further, lanCount, nullptr, macs, true);
 }

@@ -98,3 +98,10 @@ bool IsPortOfNextController(uint16_t nicNumber, uint32_t index, CUDL_ADAPTER_NOD
   const uint32_t next = NextControllerIndex(nicNumber, listHead);
   return index >= next && OnOneDevice(LocationAt(index, listHead), LocationAt(next, listHead));
 }
+
+bool OnOneBus(uint32_t first, uint32_t second, CUDL_ADAPTER_NODE **listHead) {
+  const NAL_DEVICE_LOCATION *a = LocationAt(first, listHead);
+  const NAL_DEVICE_LOCATION *b = LocationAt(second, listHead);
+  return a != nullptr && b != nullptr && a->Pci.Fields.Segment == b->Pci.Fields.Segment &&
+         a->Pci.Fields.Bus == b->Pci.Fields.Bus;
+}

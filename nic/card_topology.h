@@ -44,4 +44,7 @@ uint32_t NextControllerIndex(uint16_t nicNumber, CUDL_ADAPTER_NODE **listHead);
 // directly follows NICn's own ports in the list.
 bool IsPortOfNextController(uint16_t nicNumber, uint32_t index, CUDL_ADAPTER_NODE **listHead);
 
+// Whether the entries at two 0-based indexes sit on one PCI segment and bus.
+bool OnOneBus(uint32_t first, uint32_t second, CUDL_ADAPTER_NODE **listHead);
+
 #endif  // QUILLAR_NIC_CARD_TOPOLOGY_H

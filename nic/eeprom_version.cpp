@@ -3,15 +3,20 @@
 
 #include "nic/family_layout.h"
 #include "nic/family_table.h"
+#include "nic/nvm_words_read.h"
 #include "platform/libc.h"
+#include "vpd/vpd_record.h"
 
-namespace {
+const VersionSource kVersionMain = {kVersionWordsMain, "Read EID FAILED. Error : %s\n"};
+const VersionSource kVersionAlt1 = {kVersionWordsAlt1, "Read EEPROM version FAILED. Error : %s\n"};
+const VersionSource kVersionAlt2 = {kVersionWordsAlt2, "Read EEPROM version FAILED. Error : %s\n"};
 
-// Reads the three words and formats the text. The ETrack low half's status is
-// not looked at; the high half's failure is reported with the reader's own
-// message, the version word's with the common one.
-EepromVersionText *MakeVersionText(NAL_ADAPTER_HANDLE handle, const VersionWords &words,
-                                   const char *etrackHighMessage, EepromVersionText *version) {
+// Reads the three words and formats the text. The ETrack low half's failure
+// is not reported; the high half's is, with the source's own message, the
+// version word's with the common one.
+bool MakeEepromVersionText(NAL_ADAPTER_HANDLE handle, const VersionSource &source,
+                           EepromVersionText *version) {
+  const VersionWords &words = source.Words;
   uint16_t etrackLow = 0;
   uint16_t etrackHigh = 0;
   uint16_t versionWord = 0;
@@ -19,14 +24,16 @@ EepromVersionText *MakeVersionText(NAL_ADAPTER_HANDLE handle, const VersionWords
   memset(version, 0, sizeof(*version));
   memset(text, 0, sizeof(text));
 
-  NalReadEeprom16(handle, words.EtrackLow, &etrackLow);
-  NAL_STATUS status = NalReadEeprom16(handle, words.EtrackHigh, &etrackHigh);
+  bool read = ReadNvmWord(handle, words.EtrackLow, &etrackLow) == NAL_SUCCESS;
+  NAL_STATUS status = ReadNvmWord(handle, words.EtrackHigh, &etrackHigh);
   if (status != NAL_SUCCESS) {
-    printf(etrackHighMessage, NalGetStatusCodeDescription(status));
+    printf(source.EtrackHighMessage, NalGetStatusCodeDescription(status));
+    read = false;
   }
-  status = NalReadEeprom16(handle, words.Version, &versionWord);
+  status = ReadNvmWord(handle, words.Version, &versionWord);
   if (status != NAL_SUCCESS) {
     printf("Read EEPROM version FAILED. Error : %s\n", NalGetStatusCodeDescription(status));
+    read = false;
   }
 
   // At most 1 + 1 + 2 + 1 + 6 + 4 = 15 characters, so the text always fits
@@ -34,26 +41,29 @@ EepromVersionText *MakeVersionText(NAL_ADAPTER_HANDLE handle, const VersionWords
   sprintf(text, "%x.%02X %#04x%04x", (unsigned)(versionWord >> 12),
            (unsigned)(versionWord & 0xFF), (unsigned)etrackHigh, (unsigned)etrackLow);
   memcpy(version->Text, text, sizeof(text));
+  return read;
+}
+
+EepromVersionText *GetEepromVersion(NAL_ADAPTER_HANDLE handle, EepromVersionText *version) {
+  MakeEepromVersionText(handle, kVersionMain, version);
   return version;
 }
 
-}  // namespace
-
-EepromVersionText *GetEepromVersion(NAL_ADAPTER_HANDLE handle, EepromVersionText *version) {
-  return MakeVersionText(handle, kVersionWordsMain, "Read EID FAILED. Error : %s\n", version);
-}
-
 EepromVersionText *GetEepromVersionAlt1(NAL_ADAPTER_HANDLE handle, EepromVersionText *version) {
-  return MakeVersionText(handle, kVersionWordsAlt1, "Read EEPROM version FAILED. Error : %s\n",
-                         version);
+  MakeEepromVersionText(handle, kVersionAlt1, version);
+  return version;
 }
 
 EepromVersionText *GetEepromVersionAlt2(NAL_ADAPTER_HANDLE handle, EepromVersionText *version) {
-  return MakeVersionText(handle, kVersionWordsAlt2, "Read EEPROM version FAILED. Error : %s\n",
-                         version);
+  MakeEepromVersionText(handle, kVersionAlt2, version);
+  return version;
 }
 
-NAL_STATUS EnableVpdPciCapability(NAL_ADAPTER_HANDLE handle, uint16_t word, uint16_t bit) {
+namespace {
+
+// EnableVpdPciCapability, telling besides whether the word was written.
+NAL_STATUS SetEnableBit(NAL_ADAPTER_HANDLE handle, uint16_t word, uint16_t bit, bool *written) {
+  *written = false;
   uint16_t value = 0;
   NAL_STATUS status = NalReadEeprom16(handle, word, &value);
   if (status != NAL_SUCCESS) {
@@ -70,12 +80,20 @@ NAL_STATUS EnableVpdPciCapability(NAL_ADAPTER_HANDLE handle, uint16_t word, uint
     printf("VPD_PCI_Cap enabling FAILED. Error : %s\n", NalGetStatusCodeDescription(status));
     return status;
   }
+  *written = true;
   return NAL_SUCCESS;
+}
+
+}  // namespace
+
+NAL_STATUS EnableVpdPciCapability(NAL_ADAPTER_HANDLE handle, uint16_t word, uint16_t bit) {
+  bool written = false;
+  return SetEnableBit(handle, word, bit, &written);
 }
 
 uint16_t GetVpdPciCapWord(NAL_ADAPTER_HANDLE handle) {
   uint16_t value = 0;
-  NAL_STATUS status = NalReadEeprom16(handle, kVpdCapPointerWord, &value);
+  NAL_STATUS status = ReadNvmWord(handle, kVpdCapPointerWord, &value);
   if (status != NAL_SUCCESS) {
     printf("Read VPD_PCI_CAP FAILED. Error : %s\n", NalGetStatusCodeDescription(status));
     return 0;
@@ -83,27 +101,52 @@ uint16_t GetVpdPciCapWord(NAL_ADAPTER_HANDLE handle) {
   return (uint16_t)(value + kVpdCapPointerBias);
 }
 
-void EnableVpdForController(NAL_ADAPTER_HANDLE handle, int32_t controllerType) {
+namespace {
+
+// Whether a VPD-enable word that word 8 names can be used: not word 0, which
+// stands for "unknown", not among the NVM's control words and checksum, not
+// in the VPD area, and not a word that this run read for other data.
+bool EnableWordUsable(NAL_ADAPTER_HANDLE handle, uint16_t word, uint32_t vpdArea) {
+  if (word == 0) {
+    printf("VPD_PCI_Capability not enabled: the VPD-enable word is unknown.\n");
+    return false;
+  }
+  const bool inVpdArea = word >= vpdArea && word < vpdArea + VPD_NVM_WORDS;
+  if (word < kLowestVpdArea || inVpdArea || OverlapsNvmWordsRead(handle, word, 1)) {
+    printf("VPD_PCI_Capability not enabled: the VPD-enable word 0x%04X lies over other NVM "
+           "data.\n",
+           static_cast<unsigned>(word));
+    return false;
+  }
+  return true;
+}
+
+// Sets the bit; true when its word was written.
+bool EnableBit(NAL_ADAPTER_HANDLE handle, uint16_t word, uint16_t bit) {
+  bool written = false;
+  SetEnableBit(handle, word, bit, &written);
+  return written;
+}
+
+}  // namespace
+
+bool EnableVpdForController(NAL_ADAPTER_HANDLE handle, int32_t controllerType, uint32_t vpdArea) {
   const ControllerFamily *family = FamilyFor(controllerType);
   if (family == nullptr) {
-    return;
+    return false;
   }
   switch (family->EnableKind) {
     case VPD_ENABLE_NONE:
-      return;
+      return false;
     case VPD_ENABLE_FIXED_WORD:
-      EnableVpdPciCapability(handle, family->EnableWord, family->EnableBit);
-      return;
+      return EnableBit(handle, family->EnableWord, family->EnableBit);
     case VPD_ENABLE_WORD_FROM_CAP: {
-      // 0 is the lookup's "no word known": word 0 is never the enable word,
-      // so nothing is set rather than bit 0 of the NVM's first word.
-      uint16_t word = GetVpdPciCapWord(handle);
-      if (word == 0) {
-        printf("VPD_PCI_Capability not enabled: the VPD-enable word is unknown.\n");
-        return;
+      const uint16_t word = GetVpdPciCapWord(handle);
+      if (!EnableWordUsable(handle, word, vpdArea)) {
+        return false;
       }
-      EnableVpdPciCapability(handle, word, family->EnableBit);
-      return;
+      return EnableBit(handle, word, family->EnableBit);
     }
   }
+  return false;
 }

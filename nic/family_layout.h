@@ -87,8 +87,9 @@ constexpr uint32_t kModuleHeaderWords = 2;
 constexpr uint16_t kVpdCapPointerWord = 8;
 constexpr uint16_t kVpdCapPointerBias = 0xE7;
 
-// An X550's VPD pointer may place the record no lower than this word: below
-// it lie the NVM's control words and its checksum word (0x3F).
-constexpr uint32_t kX550LowestVpdArea = 0x40;
+// A VPD area or a VPD-enable word that a pointer word or the module chain
+// places may lie no lower than this word: below it lie the NVM's control
+// words and its checksum word (0x3F).
+constexpr uint32_t kLowestVpdArea = 0x40;
 
 #endif  // QUILLAR_NIC_FAMILY_LAYOUT_H

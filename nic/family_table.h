@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "nic/eeprom_version.h"
+#include "nic/mac_readers.h"
 #include "platform/sdk/nal_sdk.h"
 #include "vpd/vpd_types.h"
 
@@ -34,16 +35,17 @@ enum NvmWriteKind : uint8_t {
 };
 
 // Reads the first controller's port addresses into the list from slot 1;
-// macArea is the module chain's MAC area (used by the E-series only). False
-// when not every address was read.
-typedef bool (*MacReader)(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+// macArea is the module chain's MAC area (used by the E-series only). The
+// result tells the slots it was to fill and those it could not read.
+typedef MacReadResult (*MacReader)(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                           MacAddressList *macs);
 
 // Reads the ports of a multi-controller card's further controller into
 // slots 3 and 4: through the further controller's handle (null when it could
 // not be opened) or the chosen NIC's own; the version text is replaced where
-// the family's reader makes one. False when not every address was read.
-typedef bool (*FurtherPortsReader)(NAL_ADAPTER_HANDLE own, NAL_ADAPTER_HANDLE further,
+// the family's reader makes one. The result as for MacReader, and whether
+// that version text lacks a word.
+typedef MacReadResult (*FurtherPortsReader)(NAL_ADAPTER_HANDLE own, NAL_ADAPTER_HANDLE further,
                                    uint16_t lanCount, EepromVersionText *version,
                                    MacAddressList *macs);
 
@@ -53,7 +55,7 @@ struct ControllerFamily {
   // has a further row that holds only the designation and the type.
   const char *Designation;
   int32_t ControllerType;
-  VersionReader ReadVersion = nullptr;
+  const VersionSource *Version = nullptr;
   MacReader ReadMacs = nullptr;
   // The VPD area: the kind, the value the worker starts from (a fixed word
   // offset, the fallback that the pointer word replaces, or 0 until the

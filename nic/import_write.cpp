@@ -10,33 +10,43 @@
 namespace {
 
 // The version text and one MAC address per port, by the family's NVM layout
-// or the card's own reader. False when not every address was read.
-bool ReadVersionAndMacs(WorkerState *state) {
+// or the card's own reader; what they could not read goes into the state.
+void ReadVersionAndMacs(WorkerState *state) {
   const CardRow *card = state->Card;
   if (card->LanCount != 0) {
     state->LanCount = card->LanCount;
   }
   const MacReader readMacs = card->ReadMacs != nullptr ? card->ReadMacs : state->Family->ReadMacs;
-  state->Family->ReadVersion(state->Handle, &state->Version);
-  return readMacs(state->Handle, state->MacArea, state->LanCount, &state->Macs);
+  if (!MakeEepromVersionText(state->Handle, *state->Family->Version, &state->Version)) {
+    state->Reads.VersionMissing = true;
+  }
+  AddMacReads(&state->Reads, readMacs(state->Handle, state->MacArea, state->LanCount, &state->Macs));
 }
 
-// Keeps in mind that a reader could not read every address it was asked for.
-void NoteMacsRead(WorkerState *state, bool read) {
-  if (!read) {
-    state->MacsUnread = true;
-  }
+// Whether the record may be written as far as its fields go: every field
+// was read. Without a handle nothing was read and nothing can be written;
+// the write itself then reports why.
+bool FieldsComplete(const WorkerState *state) {
+  return state->Handle == nullptr || MacReadComplete(state->Reads);
 }
 
 // On the cards whose four MAC addresses the information file gives, the
-// record describes the first four NICs of the list.
+// record describes the first four NICs of the list. Each of its four ports
+// needs an address: read from the NVM, or given whole by the file.
 void TakeMacsFromFile(WorkerState *state) {
-  if (!ImportVpdMacs(state->FileName, &state->Macs)) {
+  uint8_t given = 0;
+  if (!ImportVpdMacs(state->FileName, &state->Macs, &given)) {
     printf("Error importing VPD information.\n");
   }
   ListFirstNics(&state->LanCount, state->NicList, state->ListHead);
   state->LanCount = MAC_SLOTS;
   state->NicList[MAC_SLOTS - 1] = MAC_SLOTS;
+
+  const uint8_t allSlots = static_cast<uint8_t>((1u << MAC_SLOTS) - 1);
+  MacReadResult &reads = state->Reads;
+  const uint8_t readFromNvm = static_cast<uint8_t>(reads.SlotsAsked & ~reads.SlotsMissing);
+  reads.SlotsAsked = allSlots;
+  reads.SlotsMissing = static_cast<uint8_t>(allSlots & ~(readFromNvm | given));
 }
 
 // The list entry through which a multi-controller card's further controller
@@ -63,9 +73,37 @@ void ListCardPorts(WorkerState *state, uint32_t furtherIndex) {
                state->ListHead);
 }
 
+// Whether the further controller at `index` is one of the chosen card's:
+// it has the chosen NIC's device ID and, when it follows the chosen NIC's
+// ports, its subsystem ID too. A controller that comes before them reports
+// a subsystem ID of its own; it must then sit on the chosen NIC's PCI
+// segment and bus. Otherwise it is another card, whose ports are not taken.
+// False too when its identity cannot be read (*known then false).
+bool IsFurtherControllerOfCard(const WorkerState *state, NAL_ADAPTER_HANDLE further,
+                               uint32_t index, bool countBack, bool *known) {
+  NAL_VENDOR_INFO identity;
+  memset(&identity, 0, sizeof(identity));
+  *known = NalGetVendorInformation(further, &identity) == NAL_SUCCESS;
+  if (!*known) {
+    return false;
+  }
+  const bool sameDevice = identity.DeviceId == state->PciDevice->Header.DeviceId;
+  const bool sameCard = countBack ? OnOneBus(state->Nic - 1u, index, state->ListHead)
+                                  : identity.SubDeviceId == state->SubsystemId;
+  if (sameDevice && sameCard) {
+    return true;
+  }
+  printf("NIC%d is not the further controller of this card (device %04X, SSID %04X): its ports "
+         "are not taken.\n",
+         static_cast<int>(index + 1), static_cast<unsigned>(identity.DeviceId),
+         static_cast<unsigned>(identity.SubDeviceId));
+  return false;
+}
+
 // The further ports of a multi-controller card, on the families that have
 // such a step: from the information file, or from the controller before or
-// after the chosen NIC's ports.
+// after the chosen NIC's ports. A further controller that is another card
+// is not taken: the record keeps the chosen NIC's own ports.
 void GatherFurtherPorts(WorkerState *state) {
   const ControllerFamily *family = state->Family;
   const CardRow *card = state->Card;
@@ -76,16 +114,30 @@ void GatherFurtherPorts(WorkerState *state) {
     TakeMacsFromFile(state);
     return;
   }
+  const bool countBack = card->Ports == PORTS_PREVIOUS_CONTROLLER;
   uint32_t index = 0;
-  if (!FurtherControllerIndex(state, card->Ports == PORTS_PREVIOUS_CONTROLLER, &index)) {
+  if (!FurtherControllerIndex(state, countBack, &index)) {
     return;
   }
   NAL_ADAPTER_HANDLE further = OpenListAdapterHandle(state, index);
+  if (further != nullptr && state->Handle != nullptr) {
+    bool known = false;
+    if (!IsFurtherControllerOfCard(state, further, index, countBack, &known)) {
+      if (!known) {
+        // Whose ports these are cannot be told: the record would describe
+        // ports it could not vouch for, so their slots count as unread.
+        MacReadResult unread = {};
+        unread.SlotsAsked = unread.SlotsMissing = static_cast<uint8_t>(MacSlotBit(2) | MacSlotBit(3));
+        AddMacReads(&state->Reads, unread);
+      }
+      return;
+    }
+  }
   const FurtherPortsReader reader = card->ReadFurtherPorts != nullptr && further != nullptr
                                         ? card->ReadFurtherPorts
                                         : family->ReadFurtherPorts;
-  NoteMacsRead(state,
-               reader(state->Handle, further, state->LanCount, &state->Version, &state->Macs));
+  AddMacReads(&state->Reads,
+              reader(state->Handle, further, state->LanCount, &state->Version, &state->Macs));
   ListCardPorts(state, index);
   if (family->ShowsPortTotal) {
     printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
@@ -109,12 +161,13 @@ const size_t kPortRangeTextSize = 24;
 
 // Writes the built record at the VPD area and has the checksum updated,
 // reporting each step; the several-port line names the record's port range.
-void WriteBuiltRecord(WorkerState *state) {
+// True when it is committed.
+bool WriteBuiltRecord(WorkerState *state) {
   char ports[kPortRangeTextSize];
   snprintf(ports, sizeof(ports), "NIC%d to NIC%d", static_cast<int>(state->NicList[0]),
           static_cast<int>(LastListedNic(state)));
   const RecordWrite write = {state->Handle, &state->Record, true, state->Nic, state->Nic, ports};
-  WriteAndCommitRecord(state, write);
+  return WriteAndCommitRecord(state, write);
 }
 
 }  // namespace
@@ -127,12 +180,15 @@ void ImportAndWriteVpd(WorkerState *state) {
   }
   state->Built = true;
 
-  NoteMacsRead(state, ReadVersionAndMacs(state));
-  // Without a VPD area, or without the ports' addresses, nothing is written:
-  // not the record, and not the VPD-enable word either, which no checksum
-  // update would then commit.
-  if (!state->NoVpdArea && !state->MacsUnread) {
-    EnableVpdForController(state->Handle, state->Type);
+  ReadVersionAndMacs(state);
+  // The record must not lie over the words just read for other data.
+  KeepVpdAreaClear(state);
+  // Without a VPD area, or with a field of the record unread, nothing is
+  // written: not the record, and not the VPD-enable word either, which no
+  // checksum update would then commit.
+  if (!state->NoVpdArea && FieldsComplete(state)) {
+    const bool enableWritten = EnableVpdForController(state->Handle, state->Type, state->VpdArea);
+    state->EnableStaged = enableWritten && state->Family->Writes == NVM_WRITES_STAGED;
   }
   if (state->MultiController) {
     GatherFurtherPorts(state);
@@ -142,12 +198,18 @@ void ImportAndWriteVpd(WorkerState *state) {
   BuildVpdStructure(&state->Record.Image, &state->Version, state->LanCount, &texts, &state->Macs);
   SaveRecordBinary(&state->Record.Image);
 
+  bool committed = false;
   if (state->NoVpdArea) {
-    // Said already when the VPD area was looked for.
-  } else if (state->MacsUnread) {
-    ReportMacsNotRead(state->Nic);
+    // Said already when the VPD area was given up.
+  } else if (!FieldsComplete(state)) {
+    ReportFieldsNotRead(state->Reads, state->Nic);
   } else {
-    WriteBuiltRecord(state);
+    committed = WriteBuiltRecord(state);
+  }
+  // A staged enable word goes with the record: uncommitted, it is lost with
+  // the shadow RAM, and a power cycle would change nothing.
+  if (state->EnableStaged && !committed) {
+    ReportEnableNotCommitted();
   }
 
   if (HasSecondController(state)) {

@@ -4,20 +4,24 @@
 
 #include "nic/eeprom_version.h"
 #include "nic/family_layout.h"
+#include "nic/nvm_words_read.h"
 #include "platform/libc.h"
 
 namespace {
 
 // Has the version text made in a local buffer and copies all 16 bytes to the
-// caller's; nothing when the call wants no version text.
-void CopyVersionText(NAL_ADAPTER_HANDLE handle, VersionReader reader,
-                     EepromVersionText *version) {
+// caller's; nothing when the call wants no version text. Notes in the result
+// when a word of the text could not be read.
+void CopyVersionText(NAL_ADAPTER_HANDLE handle, const VersionSource &source,
+                     EepromVersionText *version, MacReadResult *result) {
   if (version == nullptr) {
     return;
   }
   EepromVersionText local;
   memset(&local, 0, sizeof(local));
-  reader(handle, &local);
+  if (!MakeEepromVersionText(handle, source, &local)) {
+    result->VersionMissing = true;
+  }
   memcpy(version, &local, sizeof(local));
 }
 
@@ -25,7 +29,7 @@ void CopyVersionText(NAL_ADAPTER_HANDLE handle, VersionReader reader,
 // becomes false: the addresses it locates or orders are not known.
 uint16_t ReadWordOrZero(NAL_ADAPTER_HANDLE handle, uint32_t word, bool *read) {
   uint16_t value = 0;
-  if (NalReadEeprom16(handle, word, &value) != NAL_SUCCESS) {
+  if (ReadNvmWord(handle, word, &value) != NAL_SUCCESS) {
     *read = false;
   }
   return value;
@@ -36,9 +40,17 @@ bool BitSet(uint16_t value, uint16_t bit) { return ((value >> bit) & 1u) != 0; }
 // One address into one slot, swapped into print order whether or not the
 // read succeeded; false when it failed.
 bool ReadMacInto(NAL_ADAPTER_HANDLE handle, uint32_t word, uint16_t slot[MAC_WORDS]) {
-  const NAL_STATUS status = NalReadEepromBuffer(handle, word, kMacWords, slot);
+  const NAL_STATUS status = ReadNvmWords(handle, word, kMacWords, slot);
   SwapMacWords(slot);
   return status == NAL_SUCCESS;
+}
+
+// Notes one slot as asked for, and as missing when it was not read.
+void NoteSlot(MacReadResult *result, uint32_t slot, bool read) {
+  result->SlotsAsked = static_cast<uint8_t>(result->SlotsAsked | MacSlotBit(slot));
+  if (!read) {
+    result->SlotsMissing = static_cast<uint8_t>(result->SlotsMissing | MacSlotBit(slot));
+  }
 }
 
 // A further controller's addresses go from slot 3 on; a selector orders
@@ -63,48 +75,50 @@ uint32_t PortsToRead(uint16_t lanCount, uint32_t firstSlot, uint32_t readerLimit
   return ports;
 }
 
-// Addresses four words apart from `firstEntry` on.
-bool ReadMacRun(NAL_ADAPTER_HANDLE handle, uint32_t firstEntry, uint16_t lanCount,
-                MacAddressList *macs, bool secondController) {
+// Addresses four words apart from `firstEntry` on; `located` false when the
+// words that locate them could not be read.
+void ReadMacRun(NAL_ADAPTER_HANDLE handle, uint32_t firstEntry, uint16_t lanCount,
+                MacAddressList *macs, bool secondController, bool located,
+                MacReadResult *result) {
   const uint32_t first = FirstSlot(secondController);
   const uint32_t ports = PortsToRead(lanCount, first, MAC_SLOTS);
-  bool read = true;
   for (uint32_t i = 0; i < ports; i++) {
-    read = ReadMacInto(handle, firstEntry + kMacEntryStride * i, macs->Slots[first + i]) && read;
+    const bool read = ReadMacInto(handle, firstEntry + kMacEntryStride * i, macs->Slots[first + i]);
+    NoteSlot(result, first + i, read && located);
   }
-  return read;
 }
 
 // Two addresses whose order a selector bit tells: `whenClear` first when the
-// bit is clear, `whenSet` first when it is set.
-bool ReadSelectedPair(NAL_ADAPTER_HANDLE handle, bool selectorSet, uint32_t whenClear,
+// bit is clear, `whenSet` first when it is set. `located` as for ReadMacRun.
+void ReadSelectedPair(NAL_ADAPTER_HANDLE handle, bool selectorSet, uint32_t whenClear,
                       uint32_t whenSet, uint16_t lanCount, MacAddressList *macs,
-                      bool secondController) {
+                      bool secondController, bool located, MacReadResult *result) {
   const uint32_t words[kPairPorts] = {selectorSet ? whenSet : whenClear, selectorSet ? whenClear : whenSet};
   const uint32_t first = FirstSlot(secondController);
   const uint32_t ports = PortsToRead(lanCount, first, kPairPorts);
-  bool read = true;
   for (uint32_t i = 0; i < ports; i++) {
-    read = ReadMacInto(handle, words[i], macs->Slots[first + i]) && read;
+    const bool read = ReadMacInto(handle, words[i], macs->Slots[first + i]);
+    NoteSlot(result, first + i, read && located);
   }
-  return read;
 }
 
 // The version text, then two addresses at fixed words whose order a bit of
 // a selector word tells (X540, 82599 class).
-bool ReadPairBySelectorWord(NAL_ADAPTER_HANDLE handle, VersionReader reader,
-                            uint16_t selectorWord, uint16_t bit, uint32_t whenClear,
-                            uint32_t whenSet, uint16_t lanCount, EepromVersionText *version,
-                            MacAddressList *macs, bool secondController) {
-  CopyVersionText(handle, reader, version);
+MacReadResult ReadPairBySelectorWord(NAL_ADAPTER_HANDLE handle, const VersionSource &source,
+                                     uint16_t selectorWord, uint16_t bit, uint32_t whenClear,
+                                     uint32_t whenSet, uint16_t lanCount,
+                                     EepromVersionText *version, MacAddressList *macs,
+                                     bool secondController) {
+  MacReadResult result = {};
+  CopyVersionText(handle, source, version, &result);
   if (lanCount == 0) {
-    return true;
+    return result;
   }
-  bool read = true;
-  const bool selector = BitSet(ReadWordOrZero(handle, selectorWord, &read), bit);
-  return ReadSelectedPair(handle, selector, whenClear, whenSet, lanCount, macs,
-                          secondController) &&
-         read;
+  bool located = true;
+  const bool selector = BitSet(ReadWordOrZero(handle, selectorWord, &located), bit);
+  ReadSelectedPair(handle, selector, whenClear, whenSet, lanCount, macs, secondController, located,
+                   &result);
+  return result;
 }
 
 }  // namespace
@@ -117,99 +131,119 @@ void SwapMacWords(uint16_t slot[MAC_WORDS]) {
 
 // The LAN pointer chain: p = word 72, w = word p + 24, entries from
 // (p + 24 + w) + 1 on. Both pointer words are read whatever the LAN count.
-bool ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
-                          EepromVersionText *version, MacAddressList *macs,
-                          bool secondController) {
-  CopyVersionText(handle, GetEepromVersion, version);
-  bool read = true;
-  const uint16_t lanPointer = ReadWordOrZero(handle, kLanPointerWord, &read);
+MacReadResult ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+                                   EepromVersionText *version, MacAddressList *macs,
+                                   bool secondController) {
+  MacReadResult result = {};
+  CopyVersionText(handle, kVersionMain, version, &result);
+  bool located = true;
+  const uint16_t lanPointer = ReadWordOrZero(handle, kLanPointerWord, &located);
   const uint32_t biased = (uint32_t)lanPointer + kLanPointerBias;
-  const uint16_t offset = ReadWordOrZero(handle, biased, &read);
+  const uint16_t offset = ReadWordOrZero(handle, biased, &located);
   const uint16_t area = (uint16_t)(biased + offset);
-  return ReadMacRun(handle, (uint32_t)area + 1, lanCount, macs, secondController) && read;
+  ReadMacRun(handle, (uint32_t)area + 1, lanCount, macs, secondController, located, &result);
+  return result;
 }
 
-bool ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
-                      EepromVersionText *version, MacAddressList *macs, bool secondController) {
+MacReadResult ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
+                               EepromVersionText *version, MacAddressList *macs,
+                               bool secondController) {
+  MacReadResult result = {};
   if (!secondController) {
-    CopyVersionText(handle, GetEepromVersion, version);
+    CopyVersionText(handle, kVersionMain, version, &result);
   }
   if (macArea == kNoMacArea) {
-    return lanCount == 0;
+    // No address of this NVM is known: every slot asked for stays unread.
+    const uint32_t first = FirstSlot(secondController);
+    const uint32_t ports = PortsToRead(lanCount, first, MAC_SLOTS);
+    for (uint32_t i = 0; i < ports; i++) NoteSlot(&result, first + i, false);
+    return result;
   }
-  return ReadMacRun(handle, macArea, lanCount, macs, secondController);
+  ReadMacRun(handle, macArea, lanCount, macs, secondController, true, &result);
+  return result;
 }
 
-bool ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
-                           EepromVersionText *version, MacAddressList *macs) {
+MacReadResult ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea,
+                                    uint16_t lanCount, EepromVersionText *version,
+                                    MacAddressList *macs) {
   const uint32_t kPorts = 8;
   uint16_t local[kPorts][MAC_WORDS];
   memset(local, 0, sizeof(local));
-  CopyVersionText(handle, GetEepromVersion, version);
+  MacReadResult result = {};
+  CopyVersionText(handle, kVersionMain, version, &result);
 
   // The card has at most eight ports; a count outside 1 to 8 is bounded so
   // that no address lands outside the local list.
   const uint32_t ports = lanCount < kPorts ? lanCount : kPorts;
   if (ports == 0) {
-    return true;
+    return result;
   }
   if (macArea == kNoMacArea) {
-    return false;
+    NoteSlot(&result, 0, false);
+    NoteSlot(&result, 1, false);
+    return result;
   }
-  bool read = true;
+  bool read[kPorts] = {false};
   for (uint32_t i = 0; i < ports; i++) {
-    read = ReadMacInto(handle, (uint32_t)macArea + kMacEntryStride * i, local[i]) && read;
+    read[i] = ReadMacInto(handle, (uint32_t)macArea + kMacEntryStride * i, local[i]);
   }
+  // Slot 1 takes the first port's address, slot 2 the last one's; the
+  // addresses between them go into no slot.
   memcpy(macs->Slots[0], local[0], sizeof(local[0]));
   memcpy(macs->Slots[1], local[ports - 1], sizeof(local[0]));
-  return read;
+  NoteSlot(&result, 0, read[0]);
+  NoteSlot(&result, 1, read[ports - 1]);
+  return result;
 }
 
-bool ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
-                     MacAddressList *macs, bool secondController) {
-  return ReadPairBySelectorWord(handle, GetEepromVersion, kX540SelectorWord, kX540SelectorBit,
+MacReadResult ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+                              EepromVersionText *version, MacAddressList *macs,
+                              bool secondController) {
+  return ReadPairBySelectorWord(handle, kVersionMain, kX540SelectorWord, kX540SelectorBit,
                                 kX540MacWordA, kX540MacWordB, lanCount, version, macs,
                                 secondController);
 }
 
-bool ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
-                     MacAddressList *macs) {
-  CopyVersionText(handle, GetEepromVersionAlt2, version);
+MacReadResult ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+                              EepromVersionText *version, MacAddressList *macs) {
+  MacReadResult result = {};
+  CopyVersionText(handle, kVersionAlt2, version, &result);
   const uint32_t ports = PortsToRead(lanCount, 0, kI350MacPorts);
-  bool read = true;
   for (uint32_t i = 0; i < ports; i++) {
-    read = ReadMacInto(handle, kI350MacWords[i], macs->Slots[i]) && read;
+    NoteSlot(&result, i, ReadMacInto(handle, kI350MacWords[i], macs->Slots[i]));
   }
-  return read;
+  return result;
 }
 
-bool ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
-                     MacAddressList *macs, bool secondController) {
-  CopyVersionText(handle, GetEepromVersion, version);
+MacReadResult ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+                              EepromVersionText *version, MacAddressList *macs,
+                              bool secondController) {
+  MacReadResult result = {};
+  CopyVersionText(handle, kVersionMain, version, &result);
   if (lanCount == 0) {
-    return true;
+    return result;
   }
   // Read in this order: selector, then the two pointers.
-  bool read = true;
-  const uint16_t selectorWord = ReadWordOrZero(handle, kX550SelectorWord, &read);
-  const uint16_t pointerA = ReadWordOrZero(handle, kX550MacPointerA, &read);
-  const uint16_t pointerB = ReadWordOrZero(handle, kX550MacPointerB, &read);
-  return ReadSelectedPair(handle, BitSet(selectorWord, kX550SelectorBit),
-                          (uint32_t)pointerA + 1, (uint32_t)pointerB + 1, lanCount, macs,
-                          secondController) &&
-         read;
+  bool located = true;
+  const uint16_t selectorWord = ReadWordOrZero(handle, kX550SelectorWord, &located);
+  const uint16_t pointerA = ReadWordOrZero(handle, kX550MacPointerA, &located);
+  const uint16_t pointerB = ReadWordOrZero(handle, kX550MacPointerB, &located);
+  ReadSelectedPair(handle, BitSet(selectorWord, kX550SelectorBit), (uint32_t)pointerA + 1,
+                   (uint32_t)pointerB + 1, lanCount, macs, secondController, located, &result);
+  return result;
 }
 
-bool ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
-                     MacAddressList *macs) {
-  return ReadPairBySelectorWord(handle, GetEepromVersionAlt1, k82599SelectorWord,
-                                k82599SelectorBit, k82599MacWordA, k82599MacWordB, lanCount,
-                                version, macs, false);
+MacReadResult ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+                              EepromVersionText *version, MacAddressList *macs) {
+  return ReadPairBySelectorWord(handle, kVersionAlt1, k82599SelectorWord, k82599SelectorBit,
+                                k82599MacWordA, k82599MacWordB, lanCount, version, macs, false);
 }
 
-bool ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
-                     MacAddressList *macs) {
+MacReadResult ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
+                              EepromVersionText *version, MacAddressList *macs) {
   (void)lanCount;  // the I210 has one port; its address is read whatever the count
-  CopyVersionText(handle, GetEepromVersionAlt2, version);
-  return ReadMacInto(handle, kI210MacWord, macs->Slots[0]);
+  MacReadResult result = {};
+  CopyVersionText(handle, kVersionAlt2, version, &result);
+  NoteSlot(&result, 0, ReadMacInto(handle, kI210MacWord, macs->Slots[0]));
+  return result;
 }

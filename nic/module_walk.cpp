@@ -3,6 +3,7 @@
 
 #include "nic/family_layout.h"
 #include "nic/nvm_access.h"
+#include "nic/nvm_words_read.h"
 #include "platform/libc.h"
 #include "vpd/vpd_types.h"
 
@@ -16,7 +17,7 @@ uint16_t gModuleArea[kModuleAreaWords];
 
 void getTLV_ESeries_LAN_Ptr(NAL_ADAPTER_HANDLE handle, uint16_t *macArea, uint16_t *vpdArea) {
   uint16_t start = 0;
-  if (NalReadEeprom16(handle, kModuleAreaPointerWord, &start) != NAL_SUCCESS) {
+  if (ReadNvmWord(handle, kModuleAreaPointerWord, &start) != NAL_SUCCESS) {
     // Without the start word there is no area to walk; the results keep the
     // caller's values.
     return;

@@ -17,12 +17,20 @@ NAL_STATUS ReadEEpromBuffer(NAL_ADAPTER_HANDLE handle, uint32_t offset, uint32_t
 
 NAL_STATUS WriteEEpromBuffer(NAL_ADAPTER_HANDLE handle, uint32_t offset, uint32_t count,
                              const uint16_t *buffer) {
+  uint32_t written = 0;
+  return WriteEEpromWords(handle, offset, count, buffer, &written);
+}
+
+NAL_STATUS WriteEEpromWords(NAL_ADAPTER_HANDLE handle, uint32_t offset, uint32_t count,
+                            const uint16_t *buffer, uint32_t *written) {
+  *written = 0;
   for (uint32_t i = 0; i < count; i++) {
     NAL_STATUS status = NalWriteEeprom16(handle, offset + i, buffer[i]);
     if (status != NAL_SUCCESS) {
       printf("**** Error writing buffer. \n");
       return status;
     }
+    *written = i + 1;
   }
   return NAL_SUCCESS;
 }

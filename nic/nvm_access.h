@@ -22,4 +22,9 @@ NAL_STATUS ReadEEpromBuffer(NAL_ADAPTER_HANDLE handle, uint32_t offset, uint32_t
 NAL_STATUS WriteEEpromBuffer(NAL_ADAPTER_HANDLE handle, uint32_t offset, uint32_t count,
                              const uint16_t *buffer);
 
+// WriteEEpromBuffer, telling besides how many words it wrote before it
+// stopped (count when every word was written).
+NAL_STATUS WriteEEpromWords(NAL_ADAPTER_HANDLE handle, uint32_t offset, uint32_t count,
+                            const uint16_t *buffer, uint32_t *written);
+
 #endif  // QUILLAR_NIC_NVM_ACCESS_H

@@ -7,12 +7,19 @@
 
 bool WriteAndCommitRecord(WorkerState *state, const RecordWrite &write) {
   NAL_STATUS runStatus = NAL_SUCCESS;
-  const NAL_STATUS status = WriteVpdWords(write.Handle, state->VpdArea, write.Record, &runStatus);
+  uint32_t written = 0;
+  const NAL_STATUS status =
+      WriteVpdWords(write.Handle, state->VpdArea, write.Record, &runStatus, &written);
   if (write.ShowsSteps && runStatus != NAL_SUCCESS) {
     printf("WriteBuffer : %s\n", NalGetStatusCodeDescription(status));
   }
   if (status != NAL_SUCCESS) {
     printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
+    // A write-through NVM keeps the words written before the one that
+    // failed, under a checksum that no longer agrees with them.
+    if (state->Family->Writes == NVM_WRITES_THROUGH && written > 0) {
+      ReportPartlyWritten(write.Nic);
+    }
     return false;
   }
   // Without a checksum update the written words are not a consistent,

@@ -47,15 +47,34 @@ NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
 
 // Finds the second controller's VPD and MAC areas. A chain without a MAC
 // module leaves no MAC area (the first controller's is no address of this
-// NVM); a chain without a VPD module means the controller has no VPD area.
+// NVM); a chain without a VPD module, or one that places it over the NVM's
+// control words or the words that located it, means the controller has no
+// VPD area.
 bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   uint16_t vpdArea = 0;
   state->MacArea = kNoMacArea;
   getTLV_ESeries_LAN_Ptr(handle, &state->MacArea, &vpdArea);
   state->VpdArea = vpdArea;
-  if (vpdArea == 0) {
-    printf("NIC%d has no VPD area in its NVM: its VPD structure is neither written nor read.\n",
-           static_cast<int>(SecondIndex(state) + 1));
+  if (vpdArea == 0 || !VpdAreaUsable(state->Family, handle, vpdArea)) {
+    ReportNoVpdArea(static_cast<uint16_t>(SecondIndex(state) + 1));
+    return false;
+  }
+  return true;
+}
+
+// Reads the second controller's version text and port addresses. False
+// (after saying why) when its record must not be written: a field could not
+// be read, or its VPD area lies over the addresses just read.
+bool ReadSecondFields(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
+  const uint16_t nic = static_cast<uint16_t>(SecondIndex(state) + 1);
+  const MacReadResult reads = ReadMacsAtOffset(handle, state->MacArea, state->LanCount,
+                                               &state->Version, &state->Macs, false);
+  if (!VpdAreaUsable(state->Family, handle, state->VpdArea)) {
+    ReportNoVpdArea(nic);
+    return false;
+  }
+  if (!MacReadComplete(reads)) {
+    ReportFieldsNotRead(reads, nic);
     return false;
   }
   return true;
@@ -81,12 +100,7 @@ void WriteSecondControllerVpd(WorkerState *state) {
     return;
   }
   if (handle != nullptr) {
-    if (!LocateSecondAreas(state, handle)) {
-      return;
-    }
-    if (!ReadMacsAtOffset(handle, state->MacArea, state->LanCount, &state->Version, &state->Macs,
-                          false)) {
-      ReportMacsNotRead(static_cast<uint16_t>(index + 1));
+    if (!LocateSecondAreas(state, handle) || !ReadSecondFields(state, handle)) {
       return;
     }
   }

@@ -3,7 +3,9 @@
 #include "nic/family_layout.h"
 #include "nic/family_table.h"
 #include "nic/module_walk.h"
+#include "nic/nvm_words_read.h"
 #include "nic/worker_state.h"
+#include "vpd/vpd_record.h"
 #include "platform/libc.h"
 
 CUDL_ADAPTER_NODE *OpenListAdapter(WorkerState *state, uint32_t index, NAL_STATUS *status) {
@@ -27,17 +29,43 @@ NAL_ADAPTER_HANDLE OpenListAdapterHandle(WorkerState *state, uint32_t index) {
   if (node == nullptr) {
     return nullptr;
   }
-  // A further port that cannot be opened leaves its MAC slots empty in the
-  // record; say so rather than let the update look complete.
-  if (status != NAL_SUCCESS) {
+  // The open's status is not looked at: an adapter that came up with a
+  // handle reports its own failures in the reads made through it, and one
+  // without a handle is said to be missing by the caller.
+  NAL_ADAPTER_HANDLE handle = CudlGetAdapterHandle(node);
+  if (status != NAL_SUCCESS && handle == nullptr) {
     printf("CUDL Status error : %s.\n", NalGetStatusCodeDescription(status));
   }
-  return CudlGetAdapterHandle(node);
+  return handle;
 }
 
 void UseFileName(WorkerState *state, const char *name) {
   memset(state->FileName, 0, sizeof(state->FileName));
   strncpy(state->FileName, name, sizeof(state->FileName) - 1);
+}
+
+bool VpdAreaUsable(const ControllerFamily *family, NAL_ADAPTER_HANDLE handle, uint32_t vpdArea) {
+  const bool overEnableWord = family->EnableKind == VPD_ENABLE_FIXED_WORD &&
+                              family->EnableWord >= vpdArea &&
+                              family->EnableWord < vpdArea + VPD_NVM_WORDS;
+  return vpdArea >= kLowestVpdArea && !overEnableWord &&
+         !OverlapsNvmWordsRead(handle, vpdArea, VPD_NVM_WORDS);
+}
+
+void ReportNoVpdArea(uint16_t nic) {
+  printf("NIC%d has no VPD area in its NVM: its VPD structure is neither written nor read.\n",
+         static_cast<int>(nic));
+}
+
+bool KeepVpdAreaClear(WorkerState *state) {
+  if (state->NoVpdArea || state->Handle == nullptr) {
+    return !state->NoVpdArea;
+  }
+  if (!VpdAreaUsable(state->Family, state->Handle, state->VpdArea)) {
+    state->NoVpdArea = true;
+    ReportNoVpdArea(state->Nic);
+  }
+  return !state->NoVpdArea;
 }
 
 namespace {
@@ -49,11 +77,8 @@ void LocateVpdArea(WorkerState *state) {
   if (state->Family->AreaKind == VPD_AREA_POINTER_WORD) {
     uint16_t pointer = static_cast<uint16_t>(state->VpdArea);
     const NAL_STATUS pointerStatus =
-        NalReadEeprom16(state->Handle, state->Family->VpdPointerWord, &pointer);
+        ReadNvmWord(state->Handle, state->Family->VpdPointerWord, &pointer);
     state->VpdArea = pointer;
-    // A pointer below word 0x40 would put the record over the NVM's control
-    // words and its checksum word: no VPD area (0 included).
-    state->NoVpdArea = state->Handle != nullptr && state->VpdArea < kX550LowestVpdArea;
     // An open adapter whose pointer word cannot be read has no known VPD
     // area: the fixed fallback offset may hold other data of this NVM, so
     // the record is neither written nor read there.
@@ -69,6 +94,13 @@ void LocateVpdArea(WorkerState *state) {
       state->NoVpdArea = state->VpdArea == 0;
     }
   }
+  // A pointer or a chain may place the record over the NVM's control words,
+  // its checksum word, the enable word or the words that located it (word 0
+  // included): that is no VPD area either.
+  if (state->Handle != nullptr && !state->NoVpdArea &&
+      !VpdAreaUsable(state->Family, state->Handle, state->VpdArea)) {
+    state->NoVpdArea = true;
+  }
 }
 
 }  // namespace
@@ -83,6 +115,7 @@ void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_
   state.Texts = texts;
   memset(&state.Record, 0xFF, sizeof(state.Record));
 
+  ForgetNvmWordsRead();
   FindSiblingNics(nic, &state.LanCount, state.NicList, listHead);
   state.Family = FamilyFor(controllerType);
   if (state.Family == nullptr) {
@@ -108,8 +141,7 @@ void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_
 
   LocateVpdArea(&state);
   if (state.NoVpdArea && (import || dump)) {
-    printf("NIC%d has no VPD area in its NVM: its VPD structure is neither written nor read.\n",
-           static_cast<int>(nic));
+    ReportNoVpdArea(nic);
   }
 
   if (import) {

@@ -4,11 +4,12 @@
 #include "nic/worker_state.h"
 
 NAL_STATUS WriteVpdWords(NAL_ADAPTER_HANDLE handle, uint32_t vpdArea, const VpdRecordBuffer *record,
-                         NAL_STATUS *runStatus) {
+                         NAL_STATUS *runStatus, uint32_t *written) {
   NAL_STATUS status = NalWriteEepromBuffer(handle, vpdArea, VPD_NVM_WORDS, record->Words);
   *runStatus = status;
+  *written = status == NAL_SUCCESS ? VPD_NVM_WORDS : 0;
   if (status != NAL_SUCCESS) {
-    status = WriteEEpromBuffer(handle, vpdArea, VPD_NVM_WORDS, record->Words);
+    status = WriteEEpromWords(handle, vpdArea, VPD_NVM_WORDS, record->Words, written);
   }
   return status;
 }

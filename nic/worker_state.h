@@ -10,6 +10,7 @@
 #include "nic/card_topology.h"
 #include "nic/controller_type.h"
 #include "nic/family_table.h"
+#include "nic/mac_readers.h"
 #include "platform/sdk/nal_sdk.h"
 #include "vpd/vpd_types.h"
 
@@ -59,9 +60,12 @@ typedef struct {
   VpdRecordBuffer Record;
   char FileName[WORKER_FILE_NAME_SIZE];
   bool Built;
-  // A port address of the record could not be read: the record is built and
-  // saved, but not written to the NVM.
-  bool MacsUnread;
+  // What the readers of the record's version text and port addresses got:
+  // a record with a field that could not be read is built and saved, but
+  // not written to the NVM.
+  MacReadResult Reads;
+  // The VPD-enable word was written (staged) for this record.
+  bool EnableStaged;
 } WorkerState;
 
 // Opens the list entry at a 0-based index as the worker opens every adapter
@@ -79,9 +83,9 @@ void UseFileName(WorkerState *state, const char *name);
 
 // Writes 97 words of a record at the VPD area: the SDK's run write, then the
 // word-by-word write when that fails. Returns the status of the write that
-// counted.
+// counted; *written tells how many words of the record that write wrote.
 NAL_STATUS WriteVpdWords(NAL_ADAPTER_HANDLE handle, uint32_t vpdArea, const VpdRecordBuffer *record,
-                         NAL_STATUS *runStatus);
+                         NAL_STATUS *runStatus, uint32_t *written);
 
 // Reads 97 words of the VPD area into a record: the SDK's run read, then the
 // word-by-word read when that fails. Returns the run read's status.
@@ -95,7 +99,7 @@ typedef struct {
   // Show the outcome of a refused run write and of the checksum update
   // (a failed update is shown in any case).
   bool ShowsSteps;
-  uint16_t Nic;        // the NIC that a failed checksum update names
+  uint16_t Nic;        // the NIC that a failed checksum update or a partial write names
   uint16_t SingleNic;  // the NIC that the one-port line names
   const char *Ports;   // the ports that the several-port line names
 } RecordWrite;
@@ -119,13 +123,35 @@ void DumpStoredVpd(WorkerState *state);
 // that it is never taken for saved.
 void ReportDumpNotSaved(const char *fileName);
 
-// Says that not every port address was read, so the NIC's NVM keeps its
-// stored record.
-void ReportMacsNotRead(uint16_t nic);
+// Whether a VPD area can take a record on this controller: at or above word
+// 0x40 (below lie the control words and the checksum word), not over the
+// family's fixed VPD-enable word, not over a word this run read through the
+// handle for other data.
+bool VpdAreaUsable(const ControllerFamily *family, NAL_ADAPTER_HANDLE handle, uint32_t vpdArea);
+
+// "NIC<n> has no VPD area in its NVM: ..."
+void ReportNoVpdArea(uint16_t nic);
+
+// After the import's reads: the selected adapter's VPD area is given up
+// (with the no-VPD-area line) when it lies over words read for other data.
+// True while the adapter has a VPD area.
+bool KeepVpdAreaClear(WorkerState *state);
+
+// Says which of the record's fields could not be read (the version text,
+// port addresses), so the NIC's NVM keeps its stored record.
+void ReportFieldsNotRead(const MacReadResult &reads, uint16_t nic);
+
+// Says that a VPD-enable word written for a record that is not committed is
+// not committed either.
+void ReportEnableNotCommitted();
 
 // Says what a failed checksum update left: on a write-through family the new
 // words stand with a stale checksum; on a staging family nothing is committed.
 void ReportChecksumNotUpdated(const ControllerFamily *family, uint16_t nic);
+
+// Says that a write-through family's NVM holds the first words of a record
+// whose write stopped, with its checksum not updated.
+void ReportPartlyWritten(uint16_t nic);
 
 // Saves the record as "VPD.bin" and says so when it could not be written
 // completely.

@@ -1,6 +1,6 @@
 // The console lines that tell the operator where a new VPD structure did not
-// get to: a port address that could not be read, a checksum that was not
-// updated, a file that could not be saved.
+// get to: a field that could not be read, a write that stopped, a checksum
+// that was not updated, a file that could not be saved.
 #include "nic/family_table.h"
 #include "nic/worker_state.h"
 #include "platform/libc.h"
@@ -10,9 +10,24 @@ void ReportDumpNotSaved(const char *fileName) {
   printf("Error: could not create file %s; the VPD structure is not saved.\n", fileName);
 }
 
-void ReportMacsNotRead(uint16_t nic) {
-  printf("Error: not every port's MAC address could be read from the NVM.\n");
+void ReportFieldsNotRead(const MacReadResult &reads, uint16_t nic) {
+  if (reads.VersionMissing) {
+    printf("Error: the EEPROM version could not be read from the NVM.\n");
+  }
+  if (reads.SlotsMissing != 0) {
+    printf("Error: not every port's MAC address could be read from the NVM.\n");
+  }
   printf("The VPD structure is not written: the NVM of NIC%d keeps its stored VPD structure.\n",
+         static_cast<int>(nic));
+}
+
+void ReportEnableNotCommitted() {
+  printf("The VPD-enable bit is not committed either: no A/C power cycle is needed.\n");
+}
+
+void ReportPartlyWritten(uint16_t nic) {
+  printf("Error: the NVM of NIC%d now holds a partly written VPD structure, and its checksum is "
+         "not updated.\n",
          static_cast<int>(nic));
 }
 

@@ -187,10 +187,18 @@ bool ParseHexGroup(const char *group, int32_t length, uint16_t *word) {
   return true;
 }
 
+// The list the MAC lines fill, and which of its words they set (bit
+// slot * MAC_WORDS + word).
+struct MacTarget {
+  MacAddressList *Macs;
+  uint32_t WordsSet;
+};
+
 // A MAC value: its first twelve bytes in three groups of four, each group
 // giving one word of the slot when it holds a number.
 void TakeMac(int32_t tagIndex, const char *value, int32_t length, void *target) {
-  MacAddressList *macs = (MacAddressList *)target;
+  MacTarget *macTarget = (MacTarget *)target;
+  MacAddressList *macs = macTarget->Macs;
   if (tagIndex < 0 || tagIndex >= MAC_SLOTS) {
     return;
   }
@@ -204,7 +212,9 @@ void TakeMac(int32_t tagIndex, const char *value, int32_t length, void *target) 
     if (groupLength > kMacGroupSize) {
       groupLength = kMacGroupSize;
     }
-    ParseHexGroup(value + start, groupLength, &macs->Slots[tagIndex][word]);
+    if (ParseHexGroup(value + start, groupLength, &macs->Slots[tagIndex][word])) {
+      macTarget->WordsSet |= 1u << (tagIndex * MAC_WORDS + word);
+    }
   }
 }
 
@@ -214,6 +224,17 @@ bool ImportVpdInfo(const char *fileName, VpdTextFields *texts) {
   return ReadTaggedLines(fileName, kTextTags, TEXT_TAG_COUNT, TakeText, texts);
 }
 
-bool ImportVpdMacs(const char *fileName, MacAddressList *macs) {
-  return ReadTaggedLines(fileName, kMacTags, MAC_SLOTS, TakeMac, macs);
+bool ImportVpdMacs(const char *fileName, MacAddressList *macs, uint8_t *slotsGiven) {
+  MacTarget target = {macs, 0};
+  const bool found = ReadTaggedLines(fileName, kMacTags, MAC_SLOTS, TakeMac, &target);
+  if (slotsGiven != nullptr) {
+    const uint32_t wholeSlot = (1u << MAC_WORDS) - 1;
+    *slotsGiven = 0;
+    for (uint32_t slot = 0; slot < MAC_SLOTS; ++slot) {
+      if (((target.WordsSet >> (slot * MAC_WORDS)) & wholeSlot) == wholeSlot) {
+        *slotsGiven = (uint8_t)(*slotsGiven | (1u << slot));
+      }
+    }
+  }
+  return found;
 }

@@ -118,7 +118,7 @@ EnableRun RunEnable(const FixtureOptions &options, int32_t type,
     return run;
   }
   testing::internal::CaptureStdout();
-  EnableVpdForController(handle, type);
+  EnableVpdForController(handle, type, DescribeNvmImage(options).vpdArea.value_or(0));
   run.console = testing::internal::GetCapturedStdout();
   run.wordWrites = SimCallCount(SIM_OP_NAL_WRITE_EEPROM16);
   const NvmPlacement placement = DescribeNvmImage(options);
@@ -206,7 +206,7 @@ TEST(VpdEnableBit, UnknownEnableWordChangesNothing) {
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(GetVpdPciCapWord(handle), 0);
   testing::internal::CaptureStdout();
-  EnableVpdForController(handle, CONTROLLER_X710);
+  EnableVpdForController(handle, CONTROLLER_X710, DescribeNvmImage(options).vpdArea.value());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "VPD_PCI_Capability not enabled: the VPD-enable word is unknown.\n");
   EXPECT_EQ(SimCallCount(SIM_OP_NAL_WRITE_EEPROM16), 0u);

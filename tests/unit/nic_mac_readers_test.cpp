@@ -46,7 +46,7 @@ const std::array<uint16_t, 3> kZeroSlot = {0, 0, 0};
 const char *kDefaultVersion = "6.01 0x80003d05";
 
 // Each family's reader as the import calls it for the first controller.
-using Reader = std::function<bool(NAL_ADAPTER_HANDLE, uint16_t, Guarded &, const NvmPlacement &)>;
+using Reader = std::function<MacReadResult(NAL_ADAPTER_HANDLE, uint16_t, Guarded &, const NvmPlacement &)>;
 
 Reader ReaderFor(const std::string &designation) {
   if (designation == "X540")
@@ -101,8 +101,8 @@ TEST_P(ReaderOnFamilyCard, YieldsVersionAndPortAddressesInOrder) {
 
   Guarded g;
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(ReaderFor(c.designation)(handle, static_cast<uint16_t>(c.ports), g,
-                                       DescribeNvmImage(options)));
+  EXPECT_TRUE(MacReadComplete(ReaderFor(c.designation)(handle, static_cast<uint16_t>(c.ports), g,
+                                                       DescribeNvmImage(options))));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   EXPECT_STREQ(g.version.Text, kDefaultVersion);
@@ -332,8 +332,8 @@ TEST(MacReaders, ReaderSaysWhenAnAddressIsNotRead) {
     ASSERT_NE(handle, nullptr);
     Guarded g;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(ReaderFor(c.designation)(handle, 2, g, DescribeNvmImage(options)));
-    EXPECT_FALSE(ReaderFor(c.designation)(nullptr, 2, g, DescribeNvmImage(options)));
+    EXPECT_FALSE(MacReadComplete(ReaderFor(c.designation)(handle, 2, g, DescribeNvmImage(options))));
+    EXPECT_FALSE(MacReadComplete(ReaderFor(c.designation)(nullptr, 2, g, DescribeNvmImage(options))));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(g.GuardsIntact());
   }
@@ -347,8 +347,8 @@ TEST(MacReaders, NoMacAreaReadsNothing) {
   NAL_ADAPTER_HANDLE handle = StartDesignation(session, options);
   ASSERT_NE(handle, nullptr);
   Guarded g;
-  EXPECT_FALSE(ReadMacsAtOffset(handle, kNoMacArea, 2, &g.version, &g.macs, false));
-  EXPECT_FALSE(ReadMacsAtOffsetEight(handle, kNoMacArea, 8, &g.version, &g.macs));
+  EXPECT_FALSE(MacReadComplete(ReadMacsAtOffset(handle, kNoMacArea, 2, &g.version, &g.macs, false)));
+  EXPECT_FALSE(MacReadComplete(ReadMacsAtOffsetEight(handle, kNoMacArea, 8, &g.version, &g.macs)));
   for (int k = 1; k <= 4; k++) EXPECT_EQ(g.Slot(k), kZeroSlot) << "slot " << k;
   EXPECT_STREQ(g.version.Text, kDefaultVersion);
 }
