@@ -183,16 +183,18 @@ MacReadResult ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea,
     NoteSlot(&result, 1, false);
     return result;
   }
-  bool read[kPorts] = {false};
-  for (uint32_t i = 0; i < ports; i++) {
-    read[i] = ReadMacInto(handle, (uint32_t)macArea + kMacEntryStride * i, local[i]);
+  bool laterRead = true;
+  const bool firstRead = ReadMacInto(handle, macArea, local[0]);
+  for (uint32_t i = 1; i < ports; i++) {
+    laterRead = ReadMacInto(handle, (uint32_t)macArea + kMacEntryStride * i, local[i]) && laterRead;
   }
-  // Slot 1 takes the first port's address, slot 2 the last one's; the
-  // addresses between them go into no slot.
+  // Slot 1 takes the first port's address, slot 2 the last one's. Every
+  // port's address is read, so a port after the first whose address could
+  // not be read counts against slot 2, which stands for them.
   memcpy(macs->Slots[0], local[0], sizeof(local[0]));
   memcpy(macs->Slots[1], local[ports - 1], sizeof(local[0]));
-  NoteSlot(&result, 0, read[0]);
-  NoteSlot(&result, 1, read[ports - 1]);
+  NoteSlot(&result, 0, firstRead);
+  NoteSlot(&result, 1, ports == 1 ? firstRead : laterRead);
   return result;
 }
 

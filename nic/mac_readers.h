@@ -69,7 +69,7 @@ MacReadResult ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint
 
 // Eight-port E830 card: reads lanCount (1 to 8) addresses at macArea + 4i and
 // puts the first into slot 1 and the last into slot 2; slots 3 and 4 stay.
-// Only the addresses that go into the slots count as asked for.
+// A port after the first whose address could not be read counts as slot 2.
 MacReadResult ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                            EepromVersionText *version, MacAddressList *macs);
 

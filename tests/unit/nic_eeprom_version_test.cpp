@@ -6,6 +6,7 @@
 
 #include "nic/controller_type.h"
 #include "nic/eeprom_version.h"
+#include "nic/nvm_words_read.h"
 #include "platform/sdk_sim/sim_control.h"
 #include "tools/fixtures/nvm_fixture.h"
 #include "tools/fixtures/sim_machine.h"
@@ -210,6 +211,48 @@ TEST(VpdEnableBit, UnknownEnableWordChangesNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "VPD_PCI_Capability not enabled: the VPD-enable word is unknown.\n");
   EXPECT_EQ(SimCallCount(SIM_OP_NAL_WRITE_EEPROM16), 0u);
+}
+
+// An enable word that word 8 places over the NVM's control words, the VPD
+// area or a word read for other data in this run is not used; a usable one
+// is written and said to be.
+TEST(VpdEnableBit, EnableWordOverOtherDataIsNotUsed) {
+  struct Case {
+    const char *what;
+    uint16_t word8;
+    bool lanPointerRead;  // the run read the LAN pointer (word 72) before
+    const char *console;
+    bool written;
+  };
+  const Case cases[] = {
+      {"wraps onto the checksum word", 0xFF58, false,
+       "VPD_PCI_Capability not enabled: the VPD-enable word 0x003F lies over other NVM data.\n",
+       false},
+      {"wraps onto the LAN pointer", 0xFF61, true,
+       "VPD_PCI_Capability not enabled: the VPD-enable word 0x0048 lies over other NVM data.\n",
+       false},
+      {"inside the VPD area", 0x0330, false,
+       "VPD_PCI_Capability not enabled: the VPD-enable word 0x0417 lies over other NVM data.\n",
+       false},
+      {"word 72, not read in this run", 0xFF61, false, kNotice, true},
+      {"a word not read for other data", 0x0051, true, kNotice, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureOptions options;
+    options.designation = "X710";
+    options.capPointer = c.word8;
+    SimSession session;
+    NAL_ADAPTER_HANDLE handle = StartDesignation(session, options);
+    ASSERT_NE(handle, nullptr);
+    ForgetNvmWordsRead();
+    uint16_t value = 0;
+    if (c.lanPointerRead) ReadNvmWord(handle, 72, &value);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(EnableVpdForController(handle, CONTROLLER_X710, 0x40A), c.written);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console);
+    EXPECT_EQ(SimCallCount(SIM_OP_NAL_WRITE_EEPROM16), c.written ? 1u : 0u);
+  }
 }
 
 TEST(VpdEnableBit, GetVpdPciCapWordAddsTheBias) {

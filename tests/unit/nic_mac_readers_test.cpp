@@ -1,6 +1,7 @@
 // MAC readers on fixture NVM images of every family.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -337,6 +338,80 @@ TEST(MacReaders, ReaderSaysWhenAnAddressIsNotRead) {
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(g.GuardsIntact());
   }
+}
+
+// Which slots a reader was asked for and could not read, and whether the
+// version text it made lacks a word.
+TEST(MacReaders, ResultNamesTheSlotsAndTheVersion) {
+  struct Case {
+    const char *designation;
+    const char *what;
+    uint16_t lanCount;
+    bool further;  // the second-controller flag
+    std::vector<MachineFault> faults;
+    uint8_t asked, missing;
+    bool versionMissing;
+  };
+  const auto readWord = [](uint32_t word) {
+    return std::vector<MachineFault>{MachineFault{PciAddress{}, "read-word", word, std::nullopt}};
+  };
+  const std::vector<MachineFault> runReads = {
+      MachineFault{PciAddress{}, "read-run", std::nullopt, std::nullopt}};
+  const Case cases[] = {
+      {"I350", "three ports", 3, false, {}, 0x7, 0x0, false},
+      {"I350", "three ports, run reads fail", 3, false, runReads, 0x7, 0x7, false},
+      {"I350", "ETrack low half 66", 2, false, readWord(66), 0x3, 0x0, true},
+      {"X540", "selector word 580", 2, false, readWord(580), 0x3, 0x3, false},
+      {"X540", "further controller", 2, true, {}, 0xC, 0x0, false},
+      {"X550", "one port, pointer word 9", 1, false, readWord(9), 0x1, 0x1, false},
+      {"X710", "version word 24", 4, false, readWord(24), 0xF, 0x0, true},
+      {"X710", "further ports, LAN pointer", 4, true, readWord(72), 0xC, 0xC, false},
+      {"82599", "ETrack high half 46", 2, false, readWord(46), 0x3, 0x0, true},
+      {"I210", "one port whatever the count", 3, false, {}, 0x1, 0x0, false},
+      {"E810", "six ports fill four slots", 6, false, {}, 0xF, 0x0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.designation) + ": " + c.what);
+    FixtureOptions options;
+    options.designation = c.designation;
+    options.ports = std::max<uint32_t>(c.lanCount, 1);
+    SimSession session;
+    NAL_ADAPTER_HANDLE handle = StartDesignation(session, options, c.faults);
+    ASSERT_NE(handle, nullptr);
+    Guarded g;
+    const std::string d = c.designation;
+    const uint16_t macArea =
+        static_cast<uint16_t>(DescribeNvmImage(options).macArea.value_or(kNoMacArea));
+    testing::internal::CaptureStdout();
+    const MacReadResult result =
+        d == "X540"   ? ReadMacsFamily1(handle, c.lanCount, &g.version, &g.macs, c.further)
+        : d == "X710" ? ReadMacsByLanPointer(handle, c.lanCount, &g.version, &g.macs, c.further)
+        : d == "X550" ? ReadMacsFamily5(handle, c.lanCount, &g.version, &g.macs, c.further)
+        : d == "I350" ? ReadMacsFamily2(handle, c.lanCount, &g.version, &g.macs)
+        : d == "82599" ? ReadMacsFamily6(handle, c.lanCount, &g.version, &g.macs)
+        : d == "I210" ? ReadMacsFamily7(handle, c.lanCount, &g.version, &g.macs)
+                      : ReadMacsAtOffset(handle, macArea, c.lanCount, &g.version, &g.macs, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result.SlotsAsked, c.asked);
+    EXPECT_EQ(result.SlotsMissing, c.missing);
+    EXPECT_EQ(result.VersionMissing, c.versionMissing);
+    EXPECT_EQ(MacReadComplete(result), c.missing == 0 && !c.versionMissing);
+  }
+  // The eight-port reader asks for slots 1 and 2, and without a MAC area
+  // reads neither.
+  FixtureOptions options;
+  options.designation = "E830";
+  options.ports = 8;
+  SimSession session;
+  NAL_ADAPTER_HANDLE handle = StartDesignation(session, options);
+  ASSERT_NE(handle, nullptr);
+  Guarded g;
+  const MacReadResult eight = ReadMacsAtOffsetEight(
+      handle, static_cast<uint16_t>(*DescribeNvmImage(options).macArea), 8, &g.version, &g.macs);
+  EXPECT_EQ(eight.SlotsAsked, 0x3);
+  EXPECT_EQ(eight.SlotsMissing, 0x0);
+  const MacReadResult none = ReadMacsAtOffsetEight(handle, kNoMacArea, 8, &g.version, &g.macs);
+  EXPECT_EQ(none.SlotsMissing, 0x3);
 }
 
 // Without a MAC module nothing is read: not words 0, 4, 8 and 12 of the NVM.

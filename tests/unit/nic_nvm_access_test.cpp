@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nic/nvm_access.h"
+#include "nic/nvm_words_read.h"
 #include "platform/sdk_sim/sim_control.h"
 #include "tools/fixtures/nvm_fixture.h"
 #include "tools/fixtures/sim_machine.h"
@@ -84,9 +85,11 @@ TEST(NvmWordLoops, WriteStopsAtTheFirstFailingWord) {
   const std::vector<uint16_t> before = X540WithRecord().vpdRecord;
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(WriteEEpromBuffer(handle, kStart, kCount, record.data()), 0xC86A200Cu);
+  uint32_t written = 0;
+  EXPECT_EQ(WriteEEpromWords(handle, kStart, kCount, record.data(), &written), 0xC86A200Cu);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "**** Error writing buffer. \n");
   EXPECT_EQ(SimCallCount(SIM_OP_NAL_WRITE_EEPROM16), failing + 1);
+  EXPECT_EQ(written, failing);
   for (uint32_t i = 0; i < kCount; i++) {
     uint16_t word = 0;
     ASSERT_EQ(NalReadEeprom16(handle, kStart + i, &word), NAL_SUCCESS);
@@ -119,6 +122,37 @@ TEST(NvmWordLoops, NoAdapterFailsOnTheFirstWord) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "**** Error reading buffer in ReadEEpromBuffer(). \n"
             "**** Error writing buffer. \n");
+}
+
+// The words read for other data are kept per adapter, and a range that
+// touches one of them overlaps; once more ranges were read than are kept,
+// every range counts as overlapping.
+TEST(NvmWordsRead, OverlapIsPerAdapterAndWordExact) {
+  FixtureOptions options;
+  options.designation = "X710";
+  SimSession session;
+  NAL_ADAPTER_HANDLE handle = StartDesignation(session, options);
+  ASSERT_NE(handle, nullptr);
+  NAL_ADAPTER_HANDLE other = reinterpret_cast<NAL_ADAPTER_HANDLE>(0x10);
+  ForgetNvmWordsRead();
+  uint16_t value = 0;
+  uint16_t mac[3] = {};
+  ReadNvmWord(handle, 72, &value);
+  ReadNvmWords(handle, 0x159, 3, mac);
+  const struct {
+    uint32_t offset, count;
+    bool overlaps;
+  } cases[] = {{0, 72, false}, {0, 73, true},  {72, 1, true},      {73, 0x159 - 73, false},
+               {0x15B, 97, true}, {0x15C, 97, false}, {0x100, 0x5A, true}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(OverlapsNvmWordsRead(handle, c.offset, c.count), c.overlaps)
+        << c.offset << "+" << c.count;
+  }
+  EXPECT_FALSE(OverlapsNvmWordsRead(other, 72, 1));
+  for (int i = 0; i < 80; i++) ReadNvmWord(handle, 0x2000 + i, &value);
+  EXPECT_TRUE(OverlapsNvmWordsRead(handle, 0x7000, 1));
+  ForgetNvmWordsRead();
+  EXPECT_FALSE(OverlapsNvmWordsRead(handle, 72, 1));
 }
 
 }  // namespace

@@ -250,6 +250,38 @@ TEST_P(VpdImportMacTest, LineSetsItsSlot) {
 INSTANTIATE_TEST_SUITE_P(Rules, VpdImportMacTest, ::testing::ValuesIn(MacCases()),
                          [](const ::testing::TestParamInfo<MacCase> &info) { return info.param.name; });
 
+// A slot counts as given only when the file set all three of its words.
+TEST_F(VpdImportTest, MacSlotsGivenWhole) {
+  const struct {
+    const char *name;
+    std::string lines;
+    uint8_t given;
+  } cases[] = {
+      {"twelve digits", "Tag: V2  String: 001B21ABCDEF\n", 0x1},
+      {"twelve zeros", "Tag: V5  String: 000000000000\n", 0x8},
+      {"twelve spaces", "Tag: V3  String:             \n", 0x0},
+      {"six digits", "Tag: V4  String: 001B21\n", 0x0},
+      {"a group without a number", "Tag: V2  String: 001Bzz21CDEF\n", 0x0},
+      {"two lines complete a slot", "Tag: V3  String: 001B21\nTag: V3  String:         ABCD\n",
+       0x2},
+      {"a dump of a two-port record",
+       "Tag: V2  String: 001B21ABCDEF\nTag: V3  String: 001B21ABCDF0\n"
+       "Tag: V4  String:             \nTag: V5  String:             \n",
+       0x3},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(kIdLine + c.lines);
+    Guarded<MacAddressList> macs;
+    uint8_t given = 0xFF;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ImportVpdMacs(path_.c_str(), &macs.value, &given));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(given, c.given);
+    EXPECT_TRUE(macs.GuardsIntact());
+  }
+}
+
 // Each group converts as the C library's "%X" does on the group alone.
 TEST_F(VpdImportTest, MacGroupsConvertLikeHexScan) {
   const char alphabet[] = " \t+-0xX19aFgG:";
