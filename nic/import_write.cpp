@@ -30,6 +30,21 @@ bool FieldsComplete(const WorkerState *state) {
   return state->Handle == nullptr || MacReadComplete(state->Reads);
 }
 
+// Whether the information file gives the card's port addresses.
+bool FileGivesAddresses(const WorkerState *state) {
+  return state->MultiController && state->Family->ReadFurtherPorts != nullptr &&
+         state->Card->Ports == PORTS_FROM_FILE;
+}
+
+// Before the further ports are gathered: whether the record can still be
+// complete. Addresses that the file is still to give do not count yet.
+bool FieldsMayComplete(const WorkerState *state) {
+  if (FileGivesAddresses(state)) {
+    return state->Handle == nullptr || !state->Reads.VersionMissing;
+  }
+  return FieldsComplete(state);
+}
+
 // On the cards whose four MAC addresses the information file gives, the
 // record describes the first four NICs of the list. Each of its four ports
 // needs an address: read from the NVM, or given whole by the file.
@@ -110,7 +125,7 @@ void GatherFurtherPorts(WorkerState *state) {
   if (family->ReadFurtherPorts == nullptr) {
     return;
   }
-  if (card->Ports == PORTS_FROM_FILE) {
+  if (FileGivesAddresses(state)) {
     TakeMacsFromFile(state);
     return;
   }
@@ -186,7 +201,7 @@ void ImportAndWriteVpd(WorkerState *state) {
   // Without a VPD area, or with a field of the record unread, nothing is
   // written: not the record, and not the VPD-enable word either, which no
   // checksum update would then commit.
-  if (!state->NoVpdArea && FieldsComplete(state)) {
+  if (!state->NoVpdArea && FieldsMayComplete(state)) {
     const bool enableWritten = EnableVpdForController(state->Handle, state->Type, state->VpdArea);
     state->EnableStaged = enableWritten && state->Family->Writes == NVM_WRITES_STAGED;
   }
