@@ -205,8 +205,7 @@ void CheckOneUpdated(const SweepScenario &scenario, const RunRules &rules, const
 }
 
 void CheckUpdatedLines(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
-                       Verdict *verdict) {
-  const std::vector<std::string> callImages = CallImages(scenario, run);
+                       const std::vector<std::string> &callImages, Verdict *verdict) {
   size_t previous = 0;
   for (size_t at = 0; (at = run.console.find(kUpdated, at)) != std::string::npos; ++at) {
     if (at != 0 && run.console[at - 1] != '\n') continue;
@@ -320,7 +319,9 @@ void JudgeRun(const SweepScenario &scenario, const RunResult &run, const RunResu
   const RunRules rules = RulesOfRun(scenario, run.console);
   CheckWrites(scenario, rules, run, verdict);
   CheckImages(scenario, rules, run, verdict);
-  CheckUpdatedLines(scenario, rules, run, verdict);
+  const std::vector<std::string> callImages = CallImages(scenario, run);
+  CheckUpdatedLines(scenario, rules, run, callImages, verdict);
+  CheckRefusals(scenario, rules, run, callImages, verdict);
   CheckOutputFiles(scenario, rules, run, clean, verdict);
 }
 

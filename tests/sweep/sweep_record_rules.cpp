@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/sdk/nal_sdk.h"
+#include "tests/sweep/sweep_run.h"
 
 namespace quillar_sweep {
 namespace {
@@ -107,7 +109,118 @@ bool ReadLater(const RunResult &run, const std::vector<std::string> &images, siz
   return false;
 }
 
+// ---------------------------------------------------------------------------
+// Console lines that name a NIC.
+
+const char kKeepsRecord[] = "The VPD structure is not written: the NVM of NIC%u keeps its stored VPD structure.%n";
+const char kNoVpdArea[] = "NIC%u has no VPD area in its NVM%n";
+const char kEnableNotCommitted[] = "The VPD-enable bit is not committed either: no A/C power cycle is needed.\n";
+
+struct NamedLine {
+  size_t at = 0;      // console offset of the line
+  size_t end = 0;     // console offset after it
+  std::string image;  // the image of the list entry that it names
+};
+
+// The console lines that match `format` (one %u, the NIC number, and a
+// closing %n) from a line start, with the image of the NIC each names.
+std::vector<NamedLine> LinesNaming(const SweepScenario &scenario, const std::string &console,
+                                   const char *format) {
+  std::vector<NamedLine> lines;
+  for (size_t at = 0; at < console.size();) {
+    const size_t end = std::min(console.find('\n', at), console.size());
+    const std::string line = console.substr(at, end - at);
+    unsigned nic = 0;
+    int matched = -1;
+    if (std::sscanf(line.c_str(), format, &nic, &matched) == 1 && matched >= 0 && nic >= 1 &&
+        nic <= scenario.list.size()) {
+      lines.push_back({at, end, scenario.list[nic - 1].image});
+    }
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Whether a call is a VPD-enable word write that a staging family keeps
+// until a checksum update commits it.
+bool StagedEnableWrite(const ImageRule &image, const SdkCall &call) {
+  return call.op == SdkOp::WriteWord && !image.writesThrough && image.enableWord &&
+         call.offset == *image.enableWord;
+}
+
+// Checks one refused controller's image and the calls through its handles.
+void CheckRefused(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                  const std::vector<std::string> &images, const NamedLine &refusal, Verdict *verdict) {
+  const ImageRule *image = FindImage(rules, refusal.image);
+  if (image == nullptr) return;
+  const std::string what = "the run refuses the record of " + image->file;
+  if (run.files.at(image->file) != ReadFile(scenario.dir / image->file)) {
+    verdict->failures.push_back(what + ", but its NVM image changed");
+  }
+  size_t enableWrites = 0;
+  std::optional<size_t> staged;  // console offset of the staged enable write
+  for (size_t i = 0; i < run.trace.size(); ++i) {
+    const SdkCall &call = run.trace[i];
+    if (images[i] != image->file) continue;
+    const std::string made = " (call " + std::to_string(i + 1) + ")";
+    if (call.op == SdkOp::Checksum) {
+      verdict->failures.push_back(what + ", but updates its checksum" + made);
+      return;
+    }
+    const bool enable = StagedEnableWrite(*image, call);
+    if (call.op == SdkOp::WriteRun || (call.op == SdkOp::WriteWord && !enable)) {
+      verdict->failures.push_back(what + ", but writes word " + Hex(call.offset) + made);
+      return;
+    }
+    if (enable && ++enableWrites > 1) {
+      verdict->failures.push_back(what + ", but writes its VPD-enable word twice" + made);
+      return;
+    }
+    if (enable && call.status == NAL_SUCCESS) staged = call.console;
+  }
+  if (staged && run.console.find(kEnableNotCommitted, std::max(*staged, refusal.end)) == std::string::npos) {
+    verdict->failures.push_back(what + " after staging its VPD-enable word, but does not say after "
+                                       "both that the enable bit is not committed");
+  }
+}
+
+// Whether the run wrote the VPD area of `image`, or updated its checksum,
+// before console offset `at`.
+bool RecordWrittenBefore(const RunResult &run, const std::vector<std::string> &images,
+                         const ImageRule &image, size_t at) {
+  for (size_t i = 0; i < run.trace.size() && run.trace[i].console <= at; ++i) {
+    const SdkCall &call = run.trace[i];
+    if (images[i] != image.file) continue;
+    if (call.op == SdkOp::Checksum) return true;
+    const bool write = call.op == SdkOp::WriteWord || call.op == SdkOp::WriteRun;
+    for (uint32_t w = 0; write && w < call.count; ++w) {
+      if (image.record.count(call.offset + w) != 0) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+// Rule: no NVM change at all in a run that refuses its record. For the
+// controller that a refusal line names: its image stays as it was, no
+// checksum update goes through its handles, and the only write through them
+// is one staged VPD-enable word write (a staging family's enable word), after
+// which the console says that the enable bit is not committed either. A "no
+// VPD area" line that follows a write of the controller's record belongs to
+// the dump after the import, not to the record.
+void CheckRefusals(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                   const std::vector<std::string> &images, Verdict *verdict) {
+  std::vector<NamedLine> refusals = LinesNaming(scenario, run.console, kKeepsRecord);
+  for (const NamedLine &line : LinesNaming(scenario, run.console, kNoVpdArea)) {
+    const ImageRule *image = FindImage(rules, line.image);
+    if (image != nullptr && !RecordWrittenBefore(run, images, *image, line.at)) refusals.push_back(line);
+  }
+  std::set<std::string> judged;
+  for (const NamedLine &refusal : refusals) {
+    if (judged.insert(refusal.image).second) CheckRefused(scenario, rules, run, images, refusal, verdict);
+  }
+}
 
 bool ReadsGivenAddresses(const SweepScenario &scenario, const RunRules &rules, const std::string &image,
                          const SdkCall &call) {

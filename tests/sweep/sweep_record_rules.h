@@ -32,6 +32,12 @@ void CheckUpdatedReads(const SweepScenario &scenario, const RunRules &rules, con
                        const std::vector<std::string> &images, const std::string &recordImage,
                        size_t from, size_t to, Verdict *verdict);
 
+// A run that refuses a controller's record (its console says that the NVM
+// of NIC<n> keeps its stored VPD structure, or that NIC<n> has no VPD area)
+// changes nothing in that controller's NVM.
+void CheckRefusals(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                   const std::vector<std::string> &images, Verdict *verdict);
+
 // Whether a read through `image` is one of the address reads whose words
 // the information file gives instead (the chosen controller of 0x094E and
 // 0x0949 when the file holds all four addresses): any read through it of
