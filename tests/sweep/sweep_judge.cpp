@@ -322,6 +322,7 @@ void JudgeRun(const SweepScenario &scenario, const RunResult &run, const RunResu
   const std::vector<std::string> callImages = CallImages(scenario, run);
   CheckUpdatedLines(scenario, rules, run, callImages, verdict);
   CheckRefusals(scenario, rules, run, callImages, verdict);
+  CheckPartialWrites(scenario, rules, run, callImages, verdict);
   CheckOutputFiles(scenario, rules, run, clean, verdict);
 }
 

@@ -114,6 +114,8 @@ bool ReadLater(const RunResult &run, const std::vector<std::string> &images, siz
 
 const char kKeepsRecord[] = "The VPD structure is not written: the NVM of NIC%u keeps its stored VPD structure.%n";
 const char kNoVpdArea[] = "NIC%u has no VPD area in its NVM%n";
+const char kPartlyWritten[] =
+    "Error: the NVM of NIC%u now holds a partly written VPD structure, and its checksum is not updated.%n";
 const char kEnableNotCommitted[] = "The VPD-enable bit is not committed either: no A/C power cycle is needed.\n";
 
 struct NamedLine {
@@ -184,6 +186,45 @@ void CheckRefused(const SweepScenario &scenario, const RunRules &rules, const Ru
   }
 }
 
+// A controller's record write: the writes of its VPD area through its
+// handles, the last of them, whether that one succeeded, and whether any
+// of them reached the image.
+struct AreaWrite {
+  size_t last = 0;
+  bool finished = false;
+  bool wordsReached = false;
+};
+
+bool WritesRecord(const ImageRule &image, const SdkCall &call) {
+  if (call.op != SdkOp::WriteWord && call.op != SdkOp::WriteRun) return false;
+  for (uint32_t w = 0; w < call.count; ++w) {
+    if (image.record.count(call.offset + w) != 0) return true;
+  }
+  return false;
+}
+
+std::optional<AreaWrite> AreaWriteOf(const RunResult &run, const std::vector<std::string> &images,
+                                         const ImageRule &image) {
+  std::optional<AreaWrite> write;
+  for (size_t i = 0; i < run.trace.size(); ++i) {
+    const SdkCall &call = run.trace[i];
+    if (images[i] != image.file || !WritesRecord(image, call)) continue;
+    if (!write) write = AreaWrite();
+    write->last = i;
+    write->finished = call.status == NAL_SUCCESS;
+    write->wordsReached = write->wordsReached || call.status == NAL_SUCCESS;
+  }
+  return write;
+}
+
+// Whether an "Updated" line follows console offset `at` before the run
+// turns to a second controller's record.
+bool UpdatedAfter(const std::string &console, size_t at) {
+  const size_t updated = console.find("\nUpdated new VPD structure", at);
+  const size_t next = console.find("Importing VPD information for next LAN.\n", at);
+  return updated != std::string::npos && (next == std::string::npos || updated < next);
+}
+
 // Whether the run wrote the VPD area of `image`, or updated its checksum,
 // before console offset `at`.
 bool RecordWrittenBefore(const RunResult &run, const std::vector<std::string> &images,
@@ -191,11 +232,7 @@ bool RecordWrittenBefore(const RunResult &run, const std::vector<std::string> &i
   for (size_t i = 0; i < run.trace.size() && run.trace[i].console <= at; ++i) {
     const SdkCall &call = run.trace[i];
     if (images[i] != image.file) continue;
-    if (call.op == SdkOp::Checksum) return true;
-    const bool write = call.op == SdkOp::WriteWord || call.op == SdkOp::WriteRun;
-    for (uint32_t w = 0; write && w < call.count; ++w) {
-      if (image.record.count(call.offset + w) != 0) return true;
-    }
+    if (call.op == SdkOp::Checksum || WritesRecord(image, call)) return true;
   }
   return false;
 }
@@ -219,6 +256,37 @@ void CheckRefusals(const SweepScenario &scenario, const RunRules &rules, const R
   std::set<std::string> judged;
   for (const NamedLine &refusal : refusals) {
     if (judged.insert(refusal.image).second) CheckRefused(scenario, rules, run, images, refusal, verdict);
+  }
+}
+
+// Rule: after a failed record write on a write-through family (a write of
+// the VPD area whose last call failed) the console says that the NVM of that
+// controller's NIC now holds a partly written record when at least one word
+// reached the image, and prints no "Updated" line for that record; when no
+// word reached it, that line does not appear.
+void CheckPartialWrites(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                        const std::vector<std::string> &images, Verdict *verdict) {
+  const std::vector<NamedLine> partials = LinesNaming(scenario, run.console, kPartlyWritten);
+  for (const ImageRule &image : rules.images) {
+    if (!image.writesThrough) continue;
+    const std::optional<AreaWrite> write = AreaWriteOf(run, images, image);
+    if (!write || write->finished) continue;
+    const size_t failedAt = run.trace[write->last].console;
+    const bool said = std::any_of(partials.begin(), partials.end(), [&](const NamedLine &line) {
+      return line.image == image.file && line.at >= failedAt;
+    });
+    const bool saidEver = std::any_of(partials.begin(), partials.end(),
+                                      [&](const NamedLine &line) { return line.image == image.file; });
+    if (write->wordsReached && !said) {
+      verdict->failures.push_back("the record write of " + image.file + " stopped after some words, but "
+                                  "the run does not say that its NVM holds a partly written record");
+    } else if (!write->wordsReached && saidEver) {
+      verdict->failures.push_back("no word of the record reached " + image.file + ", but the run says "
+                                  "that its NVM holds a partly written record");
+    }
+    if (UpdatedAfter(run.console, failedAt)) {
+      verdict->failures.push_back("an Updated line follows the failed record write of " + image.file);
+    }
   }
 }
 

@@ -38,6 +38,12 @@ void CheckUpdatedReads(const SweepScenario &scenario, const RunRules &rules, con
 void CheckRefusals(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
                    const std::vector<std::string> &images, Verdict *verdict);
 
+// A write-through controller (82599, X520-2, I350) whose record write ended
+// failed is reported as holding a partly written record when some of its
+// words reached the NVM, and only then; it gets no "Updated" line.
+void CheckPartialWrites(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                        const std::vector<std::string> &images, Verdict *verdict);
+
 // Whether a read through `image` is one of the address reads whose words
 // the information file gives instead (the chosen controller of 0x094E and
 // 0x0949 when the file holds all four addresses): any read through it of
