@@ -323,6 +323,7 @@ void JudgeRun(const SweepScenario &scenario, const RunResult &run, const RunResu
   CheckUpdatedLines(scenario, rules, run, callImages, verdict);
   CheckRefusals(scenario, rules, run, callImages, verdict);
   CheckPartialWrites(scenario, rules, run, callImages, verdict);
+  CheckOtherCards(rules, run, callImages, verdict);
   CheckOutputFiles(scenario, rules, run, clean, verdict);
 }
 

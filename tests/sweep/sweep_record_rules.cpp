@@ -290,6 +290,29 @@ void CheckPartialWrites(const SweepScenario &scenario, const RunRules &rules, co
   }
 }
 
+// Rule: a further controller is never another card's. NVM reads (word and
+// run), writes and checksum updates go only through handles of the chosen
+// NIC's controller, its card's second controller and its further controller
+// (RunRules); opens and identity calls may reach any list entry.
+void CheckOtherCards(const RunRules &rules, const RunResult &run, const std::vector<std::string> &images,
+                     Verdict *verdict) {
+  std::set<std::string> card;
+  for (const auto &image : {rules.chosenImage, rules.secondImage, rules.furtherImage}) {
+    if (image) card.insert(*image);
+  }
+  for (size_t i = 0; i < run.trace.size(); ++i) {
+    const SdkCall &call = run.trace[i];
+    const bool nvm = IsRead(call) || call.op == SdkOp::WriteWord || call.op == SdkOp::WriteRun ||
+                     call.op == SdkOp::Checksum;
+    if (!nvm || call.handle == 0 || card.count(images[i]) != 0) continue;
+    verdict->failures.push_back(std::string(SdkOpName(call.op)) + " (call " + std::to_string(i + 1) +
+                                ", word " + Hex(call.offset) + ") goes through a handle of " +
+                                (images[i].empty() ? std::string("no known controller") : images[i]) +
+                                ", which is not a controller of the chosen card");
+    return;
+  }
+}
+
 bool ReadsGivenAddresses(const SweepScenario &scenario, const RunRules &rules, const std::string &image,
                          const SdkCall &call) {
   const ImageRule *own = FindImage(rules, image);

@@ -44,6 +44,12 @@ void CheckRefusals(const SweepScenario &scenario, const RunRules &rules, const R
 void CheckPartialWrites(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
                         const std::vector<std::string> &images, Verdict *verdict);
 
+// No NVM read, write or checksum update goes through a handle of a list
+// entry outside the chosen NIC's controller, its card's second controller
+// and its further controller.
+void CheckOtherCards(const RunRules &rules, const RunResult &run, const std::vector<std::string> &images,
+                     Verdict *verdict);
+
 // Whether a read through `image` is one of the address reads whose words
 // the information file gives instead (the chosen controller of 0x094E and
 // 0x0949 when the file holds all four addresses): any read through it of
