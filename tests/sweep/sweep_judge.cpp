@@ -281,6 +281,9 @@ const char *const kConsequenceMessages[] = {
     "**** Error reading buffer",
     "**** Error writing buffer",
     "keeps its stored VPD structure",
+    "Error: the EEPROM version could not be read from the NVM.\n",
+    "now holds a partly written VPD structure",
+    "is not the further controller of this card",
 };
 
 bool Reported(const RunResult &run, const SdkCall &failed) {
