@@ -204,7 +204,7 @@ bool WritesRecord(const ImageRule &image, const SdkCall &call) {
 }
 
 std::optional<AreaWrite> AreaWriteOf(const RunResult &run, const std::vector<std::string> &images,
-                                         const ImageRule &image) {
+                                     const ImageRule &image) {
   std::optional<AreaWrite> write;
   for (size_t i = 0; i < run.trace.size(); ++i) {
     const SdkCall &call = run.trace[i];
@@ -238,6 +238,64 @@ bool RecordWrittenBefore(const RunResult &run, const std::vector<std::string> &i
 }
 
 }  // namespace
+
+std::vector<std::string> CallImages(const SweepScenario &scenario, const RunResult &run) {
+  std::map<uintptr_t, std::string> opened;
+  std::vector<std::string> images(run.trace.size());
+  for (size_t i = 0; i < run.trace.size(); ++i) {
+    const SdkCall &call = run.trace[i];
+    if (call.op == SdkOp::InitByNode || call.op == SdkOp::Init) {
+      const auto at = scenario.imageAt.find(call.location);
+      if (call.handle != 0 && at != scenario.imageAt.end()) opened[call.handle] = at->second;
+      continue;
+    }
+    const auto at = opened.find(call.handle);
+    if (call.handle != 0 && at != opened.end()) images[i] = at->second;
+  }
+  return images;
+}
+
+// Rule: "Updated" only when the version text and every address were read
+// (or given by the information file). A failed read (word or run) through
+// the record's controller, or through the further controller whose ports go
+// into the record, of a version word, of an address word of a port that goes
+// into the record, or of a pointer or selector word in front of those
+// addresses, must be followed by a successful read of that word through the
+// same controller (a word-by-word retry of a run that read every word).
+void CheckUpdatedReads(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                       const std::vector<std::string> &images, const std::string &recordImage,
+                       size_t from, size_t to, Verdict *verdict) {
+  std::map<std::string, std::map<uint32_t, std::string>> needed;
+  if (const ImageRule *own = FindImage(rules, recordImage)) needed[recordImage] = OwnRecordWords(scenario, *own);
+  if (recordImage == rules.chosenImage && rules.furtherImage && rules.furtherPortsInRecord &&
+      *rules.furtherImage != recordImage) {
+    if (const ImageRule *further = FindImage(rules, *rules.furtherImage)) {
+      needed[further->file] = FurtherRecordWords(*further);
+    }
+  }
+  for (size_t i = from; i < to; ++i) {
+    const SdkCall &call = run.trace[i];
+    const auto words = needed.find(images[i]);
+    if (!IsRead(call) || call.status == NAL_SUCCESS || words == needed.end()) continue;
+    for (const auto &[word, what] : words->second) {
+      if (!Covers(call, word) || ReadLater(run, images, i, to, images[i], word)) continue;
+      verdict->failures.push_back("an Updated line follows a failed read (call " + std::to_string(i + 1) +
+                                  ") of word " + Hex(word) + " " + what + " of " + images[i] +
+                                  ", never read after it");
+      return;
+    }
+  }
+}
+
+bool ReadsGivenAddresses(const SweepScenario &scenario, const RunRules &rules, const std::string &image,
+                         const SdkCall &call) {
+  const ImageRule *own = FindImage(rules, image);
+  if (own == nullptr || image != rules.chosenImage || !FileGivesAddresses(scenario, *own)) return false;
+  for (uint32_t i = 0; i < call.count; ++i) {
+    if (own->versionWords.count(call.offset + i) != 0 || own->record.count(call.offset + i) != 0) return false;
+  }
+  return true;
+}
 
 // Rule: no NVM change at all in a run that refuses its record. For the
 // controller that a refusal line names: its image stays as it was, no
@@ -310,64 +368,6 @@ void CheckOtherCards(const RunRules &rules, const RunResult &run, const std::vec
                                 (images[i].empty() ? std::string("no known controller") : images[i]) +
                                 ", which is not a controller of the chosen card");
     return;
-  }
-}
-
-bool ReadsGivenAddresses(const SweepScenario &scenario, const RunRules &rules, const std::string &image,
-                         const SdkCall &call) {
-  const ImageRule *own = FindImage(rules, image);
-  if (own == nullptr || image != rules.chosenImage || !FileGivesAddresses(scenario, *own)) return false;
-  for (uint32_t i = 0; i < call.count; ++i) {
-    if (own->versionWords.count(call.offset + i) != 0 || own->record.count(call.offset + i) != 0) return false;
-  }
-  return true;
-}
-
-std::vector<std::string> CallImages(const SweepScenario &scenario, const RunResult &run) {
-  std::map<uintptr_t, std::string> opened;
-  std::vector<std::string> images(run.trace.size());
-  for (size_t i = 0; i < run.trace.size(); ++i) {
-    const SdkCall &call = run.trace[i];
-    if (call.op == SdkOp::InitByNode || call.op == SdkOp::Init) {
-      const auto at = scenario.imageAt.find(call.location);
-      if (call.handle != 0 && at != scenario.imageAt.end()) opened[call.handle] = at->second;
-      continue;
-    }
-    const auto at = opened.find(call.handle);
-    if (call.handle != 0 && at != opened.end()) images[i] = at->second;
-  }
-  return images;
-}
-
-// Rule: "Updated" only when the version text and every address were read
-// (or given by the information file). A failed read (word or run) through
-// the record's controller, or through the further controller whose ports go
-// into the record, of a version word, of an address word of a port that goes
-// into the record, or of a pointer or selector word in front of those
-// addresses, must be followed by a successful read of that word through the
-// same controller (a word-by-word retry of a run that read every word).
-void CheckUpdatedReads(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
-                       const std::vector<std::string> &images, const std::string &recordImage,
-                       size_t from, size_t to, Verdict *verdict) {
-  std::map<std::string, std::map<uint32_t, std::string>> needed;
-  if (const ImageRule *own = FindImage(rules, recordImage)) needed[recordImage] = OwnRecordWords(scenario, *own);
-  if (recordImage == rules.chosenImage && rules.furtherImage && rules.furtherPortsInRecord &&
-      *rules.furtherImage != recordImage) {
-    if (const ImageRule *further = FindImage(rules, *rules.furtherImage)) {
-      needed[further->file] = FurtherRecordWords(*further);
-    }
-  }
-  for (size_t i = from; i < to; ++i) {
-    const SdkCall &call = run.trace[i];
-    const auto words = needed.find(images[i]);
-    if (!IsRead(call) || call.status == NAL_SUCCESS || words == needed.end()) continue;
-    for (const auto &[word, what] : words->second) {
-      if (!Covers(call, word) || ReadLater(run, images, i, to, images[i], word)) continue;
-      verdict->failures.push_back("an Updated line follows a failed read (call " + std::to_string(i + 1) +
-                                  ") of word " + Hex(word) + " " + what + " of " + images[i] +
-                                  ", never read after it");
-      return;
-    }
   }
 }
 
