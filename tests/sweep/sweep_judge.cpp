@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/sdk/nal_sdk.h"
+#include "tests/sweep/sweep_record_rules.h"
 #include "tools/fixtures/info_file_text.h"
 #include "tools/fixtures/nvm_fixture.h"
 
@@ -149,7 +150,8 @@ std::pair<size_t, size_t> CallsBetween(const RunResult &run, size_t after, size_
 
 // One "Updated" line; the calls [from, to) led to it.
 void CheckOneUpdated(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
-                     size_t from, size_t to, Verdict *verdict) {
+                     const std::vector<std::string> &callImages, size_t from, size_t to,
+                     Verdict *verdict) {
   const auto images = HandleImages(scenario, run);
   const std::string line = "an Updated line";
   size_t checksum = to;
@@ -165,6 +167,7 @@ void CheckOneUpdated(const SweepScenario &scenario, const RunRules &rules, const
     verdict->failures.push_back(line + " follows a checksum update of a controller it may not write");
     return;
   }
+  CheckUpdatedReads(scenario, rules, run, callImages, image->file, from, to, verdict);
   std::set<uint32_t> written;
   for (size_t i = from; i < to; ++i) {
     const SdkCall &call = run.trace[i];
@@ -176,7 +179,8 @@ void CheckOneUpdated(const SweepScenario &scenario, const RunRules &rules, const
   }
   for (size_t i = from; i < to; ++i) {
     const SdkCall &call = run.trace[i];
-    if (call.op == SdkOp::ReadRun && call.status != NAL_SUCCESS && NotRetried(run, i + 1, to, call)) {
+    if (call.op == SdkOp::ReadRun && call.status != NAL_SUCCESS && NotRetried(run, i + 1, to, call) &&
+        !ReadsGivenAddresses(scenario, rules, callImages[i], call)) {
       verdict->failures.push_back(line + " follows a failed run read of " + std::to_string(call.count) +
                                   " words at " + Hex(call.offset));
       break;
@@ -201,7 +205,7 @@ void CheckOneUpdated(const SweepScenario &scenario, const RunRules &rules, const
 }
 
 void CheckUpdatedLines(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
-                       Verdict *verdict) {
+                       const std::vector<std::string> &callImages, Verdict *verdict) {
   size_t previous = 0;
   for (size_t at = 0; (at = run.console.find(kUpdated, at)) != std::string::npos; ++at) {
     if (at != 0 && run.console[at - 1] != '\n') continue;
@@ -209,7 +213,7 @@ void CheckUpdatedLines(const SweepScenario &scenario, const RunRules &rules, con
     const size_t next = run.console.rfind(kNextRecord, at);
     if (next != std::string::npos && next > previous) previous = next;
     const auto calls = CallsBetween(run, previous, at);
-    CheckOneUpdated(scenario, rules, run, calls.first, calls.second, verdict);
+    CheckOneUpdated(scenario, rules, run, callImages, calls.first, calls.second, verdict);
     previous = at;
   }
 }
@@ -277,6 +281,9 @@ const char *const kConsequenceMessages[] = {
     "**** Error reading buffer",
     "**** Error writing buffer",
     "keeps its stored VPD structure",
+    "Error: the EEPROM version could not be read from the NVM.\n",
+    "now holds a partly written VPD structure",
+    "is not the further controller of this card",
 };
 
 bool Reported(const RunResult &run, const SdkCall &failed) {
@@ -315,7 +322,11 @@ void JudgeRun(const SweepScenario &scenario, const RunResult &run, const RunResu
   const RunRules rules = RulesOfRun(scenario, run.console);
   CheckWrites(scenario, rules, run, verdict);
   CheckImages(scenario, rules, run, verdict);
-  CheckUpdatedLines(scenario, rules, run, verdict);
+  const std::vector<std::string> callImages = CallImages(scenario, run);
+  CheckUpdatedLines(scenario, rules, run, callImages, verdict);
+  CheckRefusals(scenario, rules, run, callImages, verdict);
+  CheckPartialWrites(scenario, rules, run, callImages, verdict);
+  CheckOtherCards(rules, run, callImages, verdict);
   CheckOutputFiles(scenario, rules, run, clean, verdict);
 }
 

@@ -14,8 +14,15 @@
 //    update failed excepted: its words are in the NVM already);
 //  - prints an "Updated" line only after a successful checksum update of a
 //    controller whose whole VPD area was written, with no failed run read
-//    left unrecovered before it; the first controller's area then holds the
+//    left unrecovered before it (but of addresses that the information file
+//    gives), and only when the record's version text and addresses were
+//    read (sweep_record_rules.h); the first controller's area then holds the
 //    record that VPD.bin holds;
+//  - changes nothing in the NVM of a controller whose record it refuses (a
+//    staged VPD-enable word, said to be uncommitted, apart), reports a
+//    write-through controller's record write that stopped after some words
+//    as partly written, and reads no controller outside the chosen card
+//    (sweep_record_rules.h);
 //  - holds in its output files what it claims: VPD.bin has 195 bytes; a
 //    "saved" line means that VPDInfo.txt is the dump of VPD.bin's record and
 //    that the console typed it; VPDInfo2.txt changes only into the dump of

@@ -1,6 +1,7 @@
 #include "tests/sweep/sweep_scenarios.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <tuple>
@@ -62,6 +63,65 @@ std::vector<MachineFunction> AdapterList(const Scenario &e2e) {
   return list;
 }
 
+// The sweep's own layout facts of the families (as nvm_fixture.h places
+// them): the EEPROM version word, ETrack low and high.
+std::set<uint32_t> VersionWords(const std::string &d) {
+  if (d == "82599" || d == "X520-2") return {41, 45, 46};
+  if (d == "I350" || d == "I210") return {5, 66, 67};
+  return {24, 45, 46};  // X540, the X710 class, X550 and the E-series
+}
+
+bool IsX710Class(const std::string &d) { return d == "X710" || d == "XL710" || d == "XXV710"; }
+bool IsESeries(const std::string &d) { return d == "E810" || d == "E830" || d == "E610"; }
+
+// Families whose NVM writes reach the image file at once, without a commit.
+bool WritesThrough(const std::string &d) { return d == "82599" || d == "X520-2" || d == "I350"; }
+
+// The LAN pointer chain's two words: word 72 = p and word p + 24.
+const uint32_t kLanPointerWord = 72;
+const uint32_t kLanPointerBias = 24;
+std::set<uint32_t> LanPointerWords(const quillar_fixture::NvmImage &nvm) {
+  return {kLanPointerWord, static_cast<uint32_t>(nvm.at(kLanPointerWord)) + kLanPointerBias};
+}
+
+// E-series MAC module: eight entries four words apart from its first data word.
+const uint32_t kModuleMacEntries = 8;
+const uint32_t kModuleMacStride = 4;
+
+// Where the controller's own reader finds its version, its port addresses
+// and the pointer or selector words in front of them.
+void PutLayoutFacts(const ScenarioImage &image, const quillar_fixture::NvmPlacement &placement,
+                    ImageRule *rule) {
+  const std::string &d = image.options.designation;
+  const quillar_fixture::NvmImage nvm = quillar_fixture::BuildNvmImage(image.options);
+  rule->designation = d;
+  rule->writesThrough = WritesThrough(d);
+  rule->enableWord = placement.enableWord;
+  rule->versionWords = VersionWords(d);
+  std::vector<uint32_t> macs = placement.macWords;
+  if (d == "X540") rule->pointerWords = {580};
+  if (d == "82599" || d == "X520-2") rule->pointerWords = {402};
+  if (d == "X550") rule->pointerWords = {1, 9, 10};
+  if (IsX710Class(d)) rule->pointerWords = LanPointerWords(nvm);
+  if (d == "I350" && image.options.lanPointerMacs) {
+    // The fixture lists the fixed words' addresses (at most four) first,
+    // then the chain's.
+    const uint32_t ports = image.options.ports != 0 ? image.options.ports
+                                                    : quillar_fixture::DefaultPorts(d);
+    const size_t fixed = std::min<size_t>(std::min(ports, 4u), macs.size());
+    rule->lanPointerWords = LanPointerWords(nvm);
+    rule->lanPointerMacs.assign(macs.begin() + fixed, macs.end());
+    macs.resize(fixed);
+  }
+  if (IsESeries(d)) {
+    macs.clear();
+    for (uint32_t i = 0; placement.macArea && i < kModuleMacEntries; ++i) {
+      macs.push_back(*placement.macArea + kModuleMacStride * i);
+    }
+  }
+  rule->portMacs = macs;
+}
+
 ImageRule RuleFor(const ScenarioImage &image) {
   ImageRule rule;
   rule.file = image.file;
@@ -76,7 +136,27 @@ ImageRule RuleFor(const ScenarioImage &image) {
   rule.allowed = rule.writable;
   if (placement.enableWord && !image.enableMayChange) rule.allowed.erase(*placement.enableWord);
   rule.staging = SimFamilyByDesignation(image.options.designation.c_str())->StagesWrites;
+  PutLayoutFacts(image, placement, &rule);
   return rule;
+}
+
+// Whether an information file gives all four addresses: lines "Tag: V2" to
+// "Tag: V5" whose string is 12 hexadecimal digits.
+bool GivesFourMacs(const std::string &text) {
+  for (int tag = 2; tag <= 5; ++tag) {
+    const size_t at = text.find("Tag: V" + std::to_string(tag));
+    const size_t string = at == std::string::npos ? at : text.find("String:", at);
+    if (string == std::string::npos) return false;
+    size_t digit = string + 7;
+    while (digit < text.size() && text[digit] == ' ') ++digit;
+    const std::string value = text.substr(digit, 13);
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (value.size() < 12 || !std::all_of(value.begin(), value.begin() + 12, hex) ||
+        (value.size() == 13 && hex(value[12]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 SweepScenario Describe(const Scenario &e2e, const fs::path &dir) {
@@ -89,11 +169,17 @@ SweepScenario Describe(const Scenario &e2e, const fs::path &dir) {
   scenario.hasOwnFaults = !e2e.machine.faults.empty() || !e2e.machine.callFaults.empty();
   scenario.device = ConfigValue(e2e.config, "DEVICE");
   scenario.subsystem = ConfigValue(e2e.config, "SUBDEVICE");
-  for (const MachineFunction &f : AdapterList(e2e)) scenario.list.push_back({f.imageFile, f.device, f.subDevice});
+  for (const MachineFunction &f : AdapterList(e2e)) {
+    scenario.list.push_back({f.imageFile, f.device, f.subDevice, f.address.segment, f.address.bus});
+  }
   for (const ScenarioImage &image : e2e.images) {
     scenario.images.push_back(RuleFor(image));
+    scenario.images.back().ports = static_cast<uint32_t>(
+        std::count_if(scenario.list.begin(), scenario.list.end(),
+                      [&](const ListEntry &entry) { return entry.image == image.file; }));
     scenario.unchanged.push_back(image.outcome == NvmOutcome::Unchanged);
   }
+  scenario.fileGivesMacs = e2e.vpdInfo && GivesFourMacs(*e2e.vpdInfo);
   for (const MachineFunction &f : e2e.machine.functions) {
     const uint32_t at = LocationWord(f.address.segment, f.address.bus, f.address.device,
                                      f.address.function);
@@ -124,6 +210,44 @@ std::optional<size_t> FirstCandidate(const SweepScenario &scenario) {
   return std::nullopt;
 }
 
+// The subsystem IDs of the multi-controller cards (the sweep's own list).
+bool IsMultiControllerCard(uint16_t subsystemId) {
+  static const std::set<uint16_t> cards = {0x089E, 0x0847, 0x0869, 0x085E, 0x0873,
+                                           0x0904, 0x091A, 0x091B, 0x091F, 0x0949,
+                                           0x094E, 0x1D91, 0x1E2E};
+  return cards.count(subsystemId) != 0;
+}
+
+// The card whose further controller comes before the chosen one's ports.
+const uint16_t kFurtherBeforeCard = 0x091F;
+
+// Cards whose further controller puts no port address into the chosen NIC's
+// record: a second controller has a record of its own; on two cards the
+// information file gives the addresses.
+bool FurtherPortsInRecord(uint16_t subsystemId) {
+  return !IsTwoControllerCard(subsystemId) && subsystemId != 0x0949 && subsystemId != 0x094E;
+}
+
+// The further controller's list entry of a multi-controller card whose
+// chosen controller's ports are the entries [first, next).
+std::optional<size_t> FurtherEntry(const SweepScenario &scenario, size_t first, size_t next) {
+  const std::vector<ListEntry> &list = scenario.list;
+  if (!IsMultiControllerCard(static_cast<uint16_t>(scenario.subsystem))) return std::nullopt;
+  if (scenario.subsystem == kFurtherBeforeCard) {
+    if (first == 0) return std::nullopt;
+    const ListEntry &before = list[first - 1], &own = list[first];
+    if (before.device == scenario.device && before.segment == own.segment && before.bus == own.bus) {
+      return first - 1;
+    }
+    return std::nullopt;
+  }
+  if (next < list.size() && list[next].device == scenario.device &&
+      list[next].subDevice == scenario.subsystem) {
+    return next;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 RunRules RulesOfRun(const SweepScenario &scenario, const std::string &console) {
@@ -139,6 +263,12 @@ RunRules RulesOfRun(const SweepScenario &scenario, const std::string &console) {
     if (IsTwoControllerCard(scenario.subsystem) && next < list.size() &&
         list[next].subDevice == scenario.subsystem) {
       rules.secondImage = list[next].image;
+    }
+    size_t first = *chosen;
+    while (first > 0 && list[first - 1].image == list[*chosen].image) --first;
+    if (const std::optional<size_t> further = FurtherEntry(scenario, first, next)) {
+      rules.furtherImage = list[*further].image;
+      rules.furtherPortsInRecord = FurtherPortsInRecord(static_cast<uint16_t>(scenario.subsystem));
     }
   }
   // The scenario's expectations bound the run when it chose as the clean

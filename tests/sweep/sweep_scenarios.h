@@ -29,12 +29,27 @@ struct ImageRule {
   std::set<uint32_t> allowed;       // words the image file may change: none for an image
                                     // that the scenario protects; else the writable ones
   bool staging = false;             // writes reach the file only with a successful checksum update
+
+  // The controller's layout facts for the record rules, from the fixture's
+  // own placement (nvm_fixture.h), never from the tool's layout table.
+  std::string designation;
+  uint32_t ports = 0;                     // its list entries
+  bool writesThrough = false;             // 82599, X520-2, I350: every write reaches the file
+  std::optional<uint32_t> enableWord;     // the VPD-enable word
+  std::set<uint32_t> versionWords;        // EEPROM version word and the two ETrack words
+  std::set<uint32_t> pointerWords;        // pointer and selector words that locate or order
+                                          // the port addresses its own reader takes
+  std::vector<uint32_t> portMacs;         // first word of port i's address, for its own reader
+  std::set<uint32_t> lanPointerWords;     // I350 with a LAN pointer chain: its two pointer words
+  std::vector<uint32_t> lanPointerMacs;   // ... and port i's address behind them
 };
 
 // One entry of the adapter list as the scan builds it.
 struct ListEntry {
   std::string image;
   uint16_t device = 0, subDevice = 0;
+  uint16_t segment = 0;
+  uint8_t bus = 0;
 };
 
 struct SweepScenario {
@@ -49,6 +64,7 @@ struct SweepScenario {
   std::map<uint32_t, std::string> imageAt;  // PCI location word -> image file of that function
   bool imports = false;            // "/I" among the arguments
   bool hasOwnFaults = false;       // the machine already fails some calls
+  bool fileGivesMacs = false;      // VPDInfo.txt gives all four addresses V2 to V5 (12 hex digits)
 };
 
 // The rules of one run: the images that the NIC it chose (its "+ Found NIC"
@@ -59,6 +75,12 @@ struct RunRules {
   std::vector<ImageRule> images;
   std::optional<std::string> chosenImage;  // the chosen NIC's controller
   std::optional<std::string> secondImage;  // its card's second controller (0x1D91, 0x1E2E)
+  // The further controller of a multi-controller card: the controller right
+  // after the chosen one's ports when that entry has the configured device
+  // and subsystem IDs; on 0x091F the one right before them with the same
+  // device ID on the same PCI segment and bus.
+  std::optional<std::string> furtherImage;
+  bool furtherPortsInRecord = false;  // its ports go into the chosen NIC's record
 };
 RunRules RulesOfRun(const SweepScenario &scenario, const std::string &console);
 
