@@ -135,7 +135,7 @@ void GatherFurtherPorts(WorkerState *state) {
     return;
   }
   NAL_ADAPTER_HANDLE further = OpenListAdapterHandle(state, index);
-  if (further != nullptr && state->Handle != nullptr) {
+  if (further != nullptr) {
     bool known = false;
     if (!IsFurtherControllerOfCard(state, further, index, countBack, &known)) {
       if (!known) {
