@@ -70,6 +70,7 @@ EFI_STATUS FakeReadFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
   const auto &data = gFiles[file->name];
   UINTN available = file->position < data.size() ? data.size() - file->position : 0;
   if (*size > available) *size = available;
+  if (*size == 0) return EFI_SUCCESS;  // an empty file has no data to copy from
   std::memcpy(buffer, data.data() + file->position, *size);
   file->position += *size;
   return EFI_SUCCESS;
