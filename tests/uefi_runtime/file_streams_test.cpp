@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -69,6 +70,7 @@ EFI_STATUS FakeReadFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
   const auto &data = gFiles[file->name];
   UINTN available = file->position < data.size() ? data.size() - file->position : 0;
   if (*size > available) *size = available;
+  if (*size == 0) return EFI_SUCCESS;  // an empty file has no data to copy from
   std::memcpy(buffer, data.data() + file->position, *size);
   file->position += *size;
   return EFI_SUCCESS;
@@ -261,6 +263,36 @@ TEST_F(UefiStreams, FgetsSplitsLongLinesAndKeepsLineEnds) {
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(quillar_rt_feof(f), 1);
   quillar_rt_fclose(f);
+}
+
+// fgets as the host's C library has it, for every buffer size down to 1 (room
+// for the terminating zero only: an empty string, whatever the file holds),
+// up to and after the end of the file. A call that returns no line leaves the
+// buffer as it was.
+TEST_F(UefiStreams, FgetsMatchesTheHostForEverySize) {
+  const std::vector<std::string> contents = {"", "a", "\n", "ab\ncd\n", "VENDOR:8086\r\nDEVICE:1593"};
+  for (const std::string &content : contents) {
+    for (int size : {1, 2, 3, 5, 80}) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", file '" + content + "'");
+      gFiles[u"Quillar.cfg"] = std::vector<unsigned char>(content.begin(), content.end());
+      QuillarFile *ours = quillar_rt_fopen("Quillar.cfg", "r");
+      ASSERT_NE(ours, nullptr);
+      FILE *host = tmpfile();
+      ASSERT_NE(host, nullptr);
+      ASSERT_EQ(fwrite(content.data(), 1, content.size(), host), content.size());
+      rewind(host);
+      for (size_t call = 0; call < content.size() + 2; ++call) {
+        std::vector<char> ourLine(size, 'Z');
+        std::vector<char> hostLine(size, 'Z');
+        const bool ourResult = quillar_rt_fgets(ourLine.data(), size, ours) != nullptr;
+        const bool hostResult = fgets(hostLine.data(), size, host) != nullptr;
+        EXPECT_EQ(ourResult, hostResult) << "call " << call;
+        EXPECT_EQ(ourLine, hostLine) << "call " << call;
+      }
+      fclose(host);
+      quillar_rt_fclose(ours);
+    }
+  }
 }
 
 TEST_F(UefiStreams, ReadWriteStreamSeeksAcrossBufferBoundaries) {

@@ -16,7 +16,8 @@ TEST(UefiStrings, ComparisonsMatchTheHost) {
   const std::vector<std::pair<const char *, const char *>> pairs = {
       {"", ""},        {"a", ""},          {"", "a"},           {"abc", "abd"},
       {"ABC", "abc"},  {"abc", "abcd"},    {"DEVICE:", "device:"}, {"\xE9", "e"},
-      {"Zeta", "alpha"}, {"same", "same"}};
+      {"Zeta", "alpha"}, {"same", "same"},
+      {"ab\0c", "ab\0d"}};  // equal up to their zero bytes, different after them
   for (const auto &pair : pairs) {
     SCOPED_TRACE(std::string(pair.first) + " / " + pair.second);
     EXPECT_EQ(Sign(quillar_rt_strcmp(pair.first, pair.second)), Sign(strcmp(pair.first, pair.second)));
@@ -39,6 +40,15 @@ TEST(UefiStrings, SearchesMatchTheHost) {
     EXPECT_EQ(quillar_rt_strrchr(text, c), strrchr(text, c)) << c;
   }
   EXPECT_EQ(quillar_rt_strlen(text), strlen(text));
+  // An empty text holds the empty string only.
+  const char *const empty = "";
+  const char *const one = "a";
+  const std::vector<std::pair<const char *, const char *>> pairs = {
+      {empty, empty}, {empty, one}, {one, empty}, {one, one}};
+  for (const auto &pair : pairs) {
+    EXPECT_EQ(quillar_rt_strstr(pair.first, pair.second), strstr(pair.first, pair.second))
+        << "'" << pair.first << "' / '" << pair.second << "'";
+  }
 }
 
 TEST(UefiStrings, StrncpyPadsWithZerosAndDoesNotTerminateWhenFull) {

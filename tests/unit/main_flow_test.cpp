@@ -2,6 +2,7 @@
 // adapter by Quillar.cfg, and the exit status.
 #include <gtest/gtest.h>
 
+#include "platform/sdk_sim/sim_control.h"
 #include "tests/unit/tool_run_support.h"
 
 using namespace quillar_test;
@@ -36,30 +37,51 @@ void WriteFourCards() {
 
 const char kFoundThird[] = "+ Found NIC3 with SVID/SSID 8086/0002.\n";
 
+// "/D" on NIC3, whose erased VPD area dumps as the blank form.
+const char kErasedDump[] =
+    "VPD.\n"
+    "VPD structure is saved in file VPDInfo.txt.\n"
+    "ID                                 : \n"
+    "Part Number       - Tag:   String: \n"
+    "PCB Version       - Tag:   String: \n"
+    "Serial Number     - Tag:   String: \n"
+    "EEPROM Version    - Tag:   String: \n"
+    "Total LAN         - Tag:   String: \n"
+    "LAN1 MAC Address  - Tag:   String: \n"
+    "LAN2 MAC Address  - Tag:   String: \n"
+    "LAN3 MAC Address  - Tag:   String: \n"
+    "LAN4 MAC Address  - Tag:   String: \n"
+    "NIC Slot Info - Tag:   Type  :    Id  : \n"
+    "\n";
+
 struct OptionCase {
   std::vector<const char *> Arguments;
   std::string AfterLookup;
   EFI_STATUS Status;
+  // The worker opens the chosen adapter and releases it once at its end;
+  // usage, version and a bad option never get to the worker.
+  uint32_t Releases;
 };
 
 }  // namespace
 
 TEST(MainFlow, OptionsActOnlyAfterTheAdapterIsFound) {
   const OptionCase cases[] = {
-      {{}, "", 0},
-      {{"/?"}, kUsage, 0},
-      {{"-?"}, kUsage, 0},
-      {{"HELP"}, kUsage, 0},
-      {{"/HELP"}, "Error: Bad command line parameter \"/HELP\"\n\n", 3},
-      {{"/X", "/Y"}, "Error: Bad command line parameter \"/Y\"\n\n", 3},
-      {{"/? /X"}, kUsage, 0},  // one argument: only the character after the prefix counts
-      {{"/?", "/X"}, kUsage, 0},
-      {{"/X", "/V"}, "", 0},
-      {{"/V", "/D"}, "", 0},
-      {{"/verbose"}, "", 0},
-      {{"/"}, "", 0},
-      {{"-"}, "", 0},
-      {{""}, kUsage, 0},
+      {{}, "", 0, 1},
+      {{"/?"}, kUsage, 0, 0},
+      {{"-?"}, kUsage, 0, 0},
+      {{"HELP"}, kUsage, 0, 0},
+      {{"/HELP"}, "Error: Bad command line parameter \"/HELP\"\n\n", 3, 0},
+      {{"/X", "/Y"}, "Error: Bad command line parameter \"/Y\"\n\n", 3, 0},
+      {{"/? /X"}, kUsage, 0, 0},  // one argument: only the character after the prefix counts
+      {{"/?", "/X"}, kUsage, 0, 0},
+      {{"/X", "/V"}, "", 0, 0},
+      {{"/V", "/D"}, "", 0, 0},
+      {{"/verbose"}, "", 0, 0},
+      {{"/"}, "", 0, 1},
+      {{"-"}, "", 0, 1},
+      {{""}, kUsage, 0, 0},
+      {{"/d"}, kErasedDump, 0, 1},  // either case
   };
   WorkFolder folder;
   WriteFourCards();
@@ -77,6 +99,8 @@ TEST(MainFlow, OptionsActOnlyAfterTheAdapterIsFound) {
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(console, Banner() + kFoundThird + c.AfterLookup);
     EXPECT_EQ(status, c.Status);
+    // The counts stay readable after the run's NalExitOs.
+    EXPECT_EQ(SimCallCount(SIM_OP_CUDL_RELEASE_ADAPTER), c.Releases);
   }
 }
 

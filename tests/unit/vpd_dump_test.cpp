@@ -180,6 +180,36 @@ TEST_F(VpdDumpTest, ValuesAreCopiedByteForByte) {
   EXPECT_EQ(file.find('\r'), std::string::npos);
 }
 
+// The slot type and id bytes: two lower-case hex digits each, a byte below
+// 0x10 with its leading zero, in the current and in the old layout.
+struct SlotCase {
+  uint8_t type, id;
+  const char *shown;  // the end of the slot line
+};
+
+TEST_F(VpdDumpTest, SlotBytesShowAsTwoHexDigits) {
+  const SlotCase cases[] = {
+      {0x00, 0x00, "Type  : 0x00   Id  : 0x00\n"},
+      {0x05, 0xAB, "Type  : 0x05   Id  : 0xab\n"},
+      {0xAB, 0x05, "Type  : 0xab   Id  : 0x05\n"},
+      {0x0F, 0x10, "Type  : 0x0f   Id  : 0x10\n"},
+      {0x10, 0x0F, "Type  : 0x10   Id  : 0x0f\n"},
+      {0x01, 0xFF, "Type  : 0x01   Id  : 0xff\n"},
+  };
+  for (const SlotCase &c : cases) {
+    SCOPED_TRACE(c.shown);
+    VpdImage current = ExampleRecord();
+    current.Bytes[191] = c.type;
+    current.Bytes[192] = c.id;
+    EXPECT_NE(Dump(current).find(std::string("NIC Slot Info     - Tag: VB  ") + c.shown),
+              std::string::npos);
+    VpdImage old = ExampleRecord();
+    old.Bytes[175] = c.type;
+    old.Bytes[176] = c.id;
+    EXPECT_NE(Dump(old, /*old=*/true).find(c.shown), std::string::npos);
+  }
+}
+
 // A record of any bytes behind a good identifier: twelve lines whose values
 // are exactly the field bytes (no zero bytes or line feeds in them here).
 TEST_F(VpdDumpTest, ArbitraryBytesStayWithinTheirFields) {
