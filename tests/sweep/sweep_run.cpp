@@ -45,7 +45,13 @@ std::vector<std::string> OutputFiles(const SweepScenario &scenario) {
   return files;
 }
 
+// A run takes well under a second, under the sanitizers too; one that is
+// still going after this long hangs, and the alarm's signal ends it, so the
+// sweep reports it as killed instead of waiting for it forever.
+const unsigned kRunSeconds = 60;
+
 int RunChild(const char *runDir, int argc, char **argv) {
+  alarm(kRunSeconds);
   if (chdir(runDir) != 0) return 120;
   if (freopen("console.txt", "w", stdout) == nullptr) return 121;
   const int errors = open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
