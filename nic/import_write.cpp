@@ -201,9 +201,10 @@ void ImportAndWriteVpd(WorkerState *state) {
   // Without a VPD area, or with a field of the record unread, nothing is
   // written: not the record, and not the VPD-enable word either, which no
   // checksum update would then commit.
+  bool enableStaged = false;
   if (!state->NoVpdArea && FieldsMayComplete(state)) {
     const bool enableWritten = EnableVpdForController(state->Handle, state->Type, state->VpdArea);
-    state->EnableStaged = enableWritten && state->Family->Writes == NVM_WRITES_STAGED;
+    enableStaged = enableWritten && state->Family->Writes == NVM_WRITES_STAGED;
   }
   if (state->MultiController) {
     GatherFurtherPorts(state);
@@ -223,7 +224,7 @@ void ImportAndWriteVpd(WorkerState *state) {
   }
   // A staged enable word goes with the record: uncommitted, it is lost with
   // the shadow RAM, and a power cycle would change nothing.
-  if (state->EnableStaged && !committed) {
+  if (enableStaged && !committed) {
     ReportEnableNotCommitted();
   }
 

@@ -64,8 +64,6 @@ typedef struct {
   // a record with a field that could not be read is built and saved, but
   // not written to the NVM.
   MacReadResult Reads;
-  // The VPD-enable word was written (staged) for this record.
-  bool EnableStaged;
 } WorkerState;
 
 // Opens the list entry at a 0-based index as the worker opens every adapter
