@@ -99,9 +99,16 @@ bool IsPortOfNextController(uint16_t nicNumber, uint32_t index, CUDL_ADAPTER_NOD
   return index >= next && OnOneDevice(LocationAt(index, listHead), LocationAt(next, listHead));
 }
 
-bool OnOneBus(uint32_t first, uint32_t second, CUDL_ADAPTER_NODE **listHead) {
-  const NAL_DEVICE_LOCATION *a = LocationAt(first, listHead);
-  const NAL_DEVICE_LOCATION *b = LocationAt(second, listHead);
-  return a != nullptr && b != nullptr && a->Pci.Fields.Segment == b->Pci.Fields.Segment &&
-         a->Pci.Fields.Bus == b->Pci.Fields.Bus;
+bool OnCardBuses(uint32_t chosen, uint32_t other, bool before, CUDL_ADAPTER_NODE **listHead) {
+  const NAL_DEVICE_LOCATION *own = LocationAt(chosen, listHead);
+  const NAL_DEVICE_LOCATION *further = LocationAt(other, listHead);
+  if (own == nullptr || further == nullptr || own->Pci.Fields.Segment != further->Pci.Fields.Segment) {
+    return false;
+  }
+  const uint32_t ownBus = own->Pci.Fields.Bus;
+  const uint32_t furtherBus = further->Pci.Fields.Bus;
+  if (furtherBus == ownBus) {
+    return true;
+  }
+  return before ? furtherBus + 1 == ownBus : ownBus + 1 == furtherBus;
 }

@@ -44,7 +44,13 @@ uint32_t NextControllerIndex(uint16_t nicNumber, CUDL_ADAPTER_NODE **listHead);
 // directly follows NICn's own ports in the list.
 bool IsPortOfNextController(uint16_t nicNumber, uint32_t index, CUDL_ADAPTER_NODE **listHead);
 
-// Whether the entries at two 0-based indexes sit on one PCI segment and bus.
-bool OnOneBus(uint32_t first, uint32_t second, CUDL_ADAPTER_NODE **listHead);
+// Whether the entry at the 0-based `other` sits where a further controller
+// of the chosen entry's card sits: on the chosen entry's PCI segment, and on
+// its bus or on the bus next to it on the further controller's side (one
+// higher when it follows the chosen entry's ports, one lower when it comes
+// before them). A card with two controllers carries a PCIe switch that gives
+// each controller a bus of its own, on consecutive numbers; a card in
+// another slot never sits on a bus next to one of its controllers.
+bool OnCardBuses(uint32_t chosen, uint32_t other, bool before, CUDL_ADAPTER_NODE **listHead);
 
 #endif  // QUILLAR_NIC_CARD_TOPOLOGY_H

@@ -53,30 +53,30 @@ MacReadResult X550FurtherPorts(NAL_ADAPTER_HANDLE, NAL_ADAPTER_HANDLE further, u
 
 const ControllerFamily kFamilies[] = {
     {"X540", CONTROLLER_X540, &kVersionMain, X540Macs, VPD_AREA_FIXED_WORD, 0x700, 0,
-     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_STAGED, X540FurtherPorts, false},
+     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_STAGED, X540FurtherPorts, false, false, false},
     {"I350", CONTROLLER_I350, &kVersionAlt2, I350Macs, VPD_AREA_FIXED_WORD, 0x1700, 0,
-     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_THROUGH, I350FurtherPorts, false},
+     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_THROUGH, I350FurtherPorts, true, true, false},
     {"XL710", CONTROLLER_X710, &kVersionMain, X710Macs, VPD_AREA_FIXED_WORD, 0x40A, 0,
-     VPD_ENABLE_WORD_FROM_CAP, 0, 0, NVM_WRITES_STAGED, nullptr, false},
+     VPD_ENABLE_WORD_FROM_CAP, 0, 0, NVM_WRITES_STAGED, nullptr},
     {"XXV710", CONTROLLER_XXV710, &kVersionMain, X710Macs, VPD_AREA_FIXED_WORD, 0x40A, 0,
-     VPD_ENABLE_WORD_FROM_CAP, 0, 0, NVM_WRITES_STAGED, nullptr, false},
+     VPD_ENABLE_WORD_FROM_CAP, 0, 0, NVM_WRITES_STAGED, nullptr},
     // The X710 class again; "XL710" and "XXV710" do not contain "X710".
     {"X710", CONTROLLER_X710},
     {"X550", CONTROLLER_X550, &kVersionMain, X550Macs, VPD_AREA_POINTER_WORD, 0x55B,
      kX550VpdPointerWord, VPD_ENABLE_FIXED_WORD, 0x118, 0, NVM_WRITES_STAGED, X550FurtherPorts,
-     true},
+     false, true, true},
     {"82599", CONTROLLER_82599, &kVersionAlt1, X82599Macs, VPD_AREA_FIXED_WORD, 0x248, 0,
-     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_THROUGH, nullptr, false},
+     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_THROUGH, nullptr},
     {"I210", CONTROLLER_I210, &kVersionAlt2, I210Macs, VPD_AREA_FIXED_WORD, 0x5F8, 0,
-     VPD_ENABLE_FIXED_WORD, 10, 12, NVM_WRITES_STAGED, nullptr, false},
+     VPD_ENABLE_FIXED_WORD, 10, 12, NVM_WRITES_STAGED, nullptr},
     // The 82599 class again, tested after "I210".
     {"X520-2", CONTROLLER_82599},
     {"E810", CONTROLLER_E810, &kVersionMain, ModuleChainMacs, VPD_AREA_MODULE_CHAIN, 0, 0,
-     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_STAGED, nullptr, false},
+     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_STAGED, nullptr},
     {"E830", CONTROLLER_E830, &kVersionMain, ModuleChainMacs, VPD_AREA_MODULE_CHAIN, 0, 0,
-     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_STAGED, nullptr, false},
+     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_STAGED, nullptr},
     {"E610", CONTROLLER_E610, &kVersionMain, ModuleChainMacs, VPD_AREA_MODULE_CHAIN, 0, 0,
-     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_STAGED, nullptr, false},
+     VPD_ENABLE_NONE, 0, 0, NVM_WRITES_STAGED, nullptr},
 };
 
 }  // namespace

@@ -68,9 +68,13 @@ struct ControllerFamily {
   uint16_t EnableBit = 0;   // bit number, 0 = least significant
   NvmWriteKind Writes = NVM_WRITES_STAGED;
   // Multi-controller cards: how the further controller's ports are read
-  // (null: the family has no such step), and whether the new port total is
+  // (null: the family has no such step); whether that reader takes them from
+  // the chosen NIC's own NVM rather than the further controller's; whether it
+  // makes the record's version text anew; and whether the new port total is
   // then shown.
   FurtherPortsReader ReadFurtherPorts = nullptr;
+  bool FurtherPortsFromOwnNvm = false;
+  bool FurtherPortsMakeVersion = false;
   bool ShowsPortTotal = false;
 };
 

@@ -17,6 +17,7 @@ void ReadVersionAndMacs(WorkerState *state) {
     state->LanCount = card->LanCount;
   }
   const MacReader readMacs = card->ReadMacs != nullptr ? card->ReadMacs : state->Family->ReadMacs;
+  state->Reads.VersionMade = true;
   if (!MakeEepromVersionText(state->Handle, *state->Family->Version, &state->Version)) {
     state->Reads.VersionMissing = true;
   }
@@ -36,11 +37,46 @@ bool FileGivesAddresses(const WorkerState *state) {
          state->Card->Ports == PORTS_FROM_FILE;
 }
 
+// The list entry through which a multi-controller card's further controller
+// is read: the first entry after the chosen NIC's own ports, or, when the
+// further controller comes first (countBack), the last entry before them.
+// Never one of the chosen NIC's own ports: re-opening those would take the
+// handle that the write needs. False when the list has no such entry.
+bool FurtherControllerIndex(const WorkerState *state, bool countBack, uint32_t *index) {
+  if (countBack) {
+    const uint32_t ownFirst = ControllerFirstIndex(state->Nic - 1u, state->ListHead);
+    *index = ownFirst - 1;
+    return ownFirst > 0;
+  }
+  *index = NextControllerIndex(state->Nic, state->ListHead);
+  return *index < CudlCountAdapters(*state->ListHead);
+}
+
+// Whether the further-ports step is due to make the record's version text
+// anew (the X550's further controller gives its own), so that the text read
+// so far is not the one the record carries.
+bool FurtherStepMakesVersion(const WorkerState *state) {
+  if (!state->MultiController || state->Family->ReadFurtherPorts == nullptr ||
+      !state->Family->FurtherPortsMakeVersion || state->Card->ReadFurtherPorts != nullptr ||
+      FileGivesAddresses(state)) {
+    return false;
+  }
+  uint32_t index = 0;
+  return FurtherControllerIndex(state, state->Card->Ports == PORTS_PREVIOUS_CONTROLLER, &index);
+}
+
 // Before the further ports are gathered: whether the record can still be
-// complete. Addresses that the file is still to give do not count yet.
+// complete. Addresses that the file is still to give, and a version text
+// that the further step is to make anew, do not count yet.
 bool FieldsMayComplete(const WorkerState *state) {
+  if (state->Handle == nullptr) {
+    return true;
+  }
   if (FileGivesAddresses(state)) {
-    return state->Handle == nullptr || !state->Reads.VersionMissing;
+    return !state->Reads.VersionMissing;
+  }
+  if (FurtherStepMakesVersion(state)) {
+    return state->Reads.SlotsMissing == 0;
   }
   return FieldsComplete(state);
 }
@@ -64,21 +100,6 @@ void TakeMacsFromFile(WorkerState *state) {
   reads.SlotsMissing = static_cast<uint8_t>(allSlots & ~(readFromNvm | given));
 }
 
-// The list entry through which a multi-controller card's further controller
-// is read: the first entry after the chosen NIC's own ports, or, when the
-// further controller comes first (countBack), the last entry before them.
-// Never one of the chosen NIC's own ports: re-opening those would take the
-// handle that the write needs. False when the list has no such entry.
-bool FurtherControllerIndex(const WorkerState *state, bool countBack, uint32_t *index) {
-  if (countBack) {
-    const uint32_t ownFirst = ControllerFirstIndex(state->Nic - 1u, state->ListHead);
-    *index = ownFirst - 1;
-    return ownFirst > 0;
-  }
-  *index = NextControllerIndex(state->Nic, state->ListHead);
-  return *index < CudlCountAdapters(*state->ListHead);
-}
-
 // The record then describes the card's ports: up to four list entries from
 // the first port of whichever controller comes first.
 void ListCardPorts(WorkerState *state, uint32_t furtherIndex) {
@@ -88,37 +109,35 @@ void ListCardPorts(WorkerState *state, uint32_t furtherIndex) {
                state->ListHead);
 }
 
-// Whether the further controller at `index` is one of the chosen card's:
-// it has the chosen NIC's device ID and, when it follows the chosen NIC's
-// ports, its subsystem ID too. A controller that comes before them reports
-// a subsystem ID of its own; it must then sit on the chosen NIC's PCI
-// segment and bus. Otherwise it is another card, whose ports are not taken.
-// False too when its identity cannot be read (*known then false).
-bool IsFurtherControllerOfCard(const WorkerState *state, NAL_ADAPTER_HANDLE further,
-                               uint32_t index, bool countBack, bool *known) {
+// Whether the further controller at `index` is taken as one of the chosen
+// card's. A controller of another card is not: the line says so, and the
+// record keeps the chosen NIC's own ports. One whose identity cannot be read
+// is not either: the record would describe ports it could not vouch for, so
+// their slots count as unread.
+bool TakeFurtherController(WorkerState *state, NAL_ADAPTER_HANDLE further, uint32_t index,
+                           bool countBack) {
   NAL_VENDOR_INFO identity;
-  memset(&identity, 0, sizeof(identity));
-  *known = NalGetVendorInformation(further, &identity) == NAL_SUCCESS;
-  if (!*known) {
-    return false;
+  const CardMembership membership =
+      FurtherControllerMembership(state, further, index, countBack, &identity);
+  if (membership == CARD_OTHER) {
+    printf("NIC%d is not the further controller of this card (device %04X, SSID %04X): its "
+           "ports are not taken.\n",
+           static_cast<int>(index + 1), static_cast<unsigned>(identity.DeviceId),
+           static_cast<unsigned>(identity.SubDeviceId));
+  } else if (membership == CARD_MEMBERSHIP_UNKNOWN) {
+    MacReadResult unread = {};
+    unread.SlotsAsked = unread.SlotsMissing = static_cast<uint8_t>(MacSlotBit(2) | MacSlotBit(3));
+    AddMacReads(&state->Reads, unread);
   }
-  const bool sameDevice = identity.DeviceId == state->PciDevice->Header.DeviceId;
-  const bool sameCard = countBack ? OnOneBus(state->Nic - 1u, index, state->ListHead)
-                                  : identity.SubDeviceId == state->SubsystemId;
-  if (sameDevice && sameCard) {
-    return true;
-  }
-  printf("NIC%d is not the further controller of this card (device %04X, SSID %04X): its ports "
-         "are not taken.\n",
-         static_cast<int>(index + 1), static_cast<unsigned>(identity.DeviceId),
-         static_cast<unsigned>(identity.SubDeviceId));
-  return false;
+  return membership == CARD_MEMBER;
 }
 
 // The further ports of a multi-controller card, on the families that have
 // such a step: from the information file, or from the controller before or
 // after the chosen NIC's ports. A further controller that is another card
-// is not taken: the record keeps the chosen NIC's own ports.
+// is not taken: the record keeps the chosen NIC's own ports. Where the
+// addresses come from the chosen NIC's own NVM, the entry next to its ports
+// decides nothing.
 void GatherFurtherPorts(WorkerState *state) {
   const ControllerFamily *family = state->Family;
   const CardRow *card = state->Card;
@@ -135,22 +154,13 @@ void GatherFurtherPorts(WorkerState *state) {
     return;
   }
   NAL_ADAPTER_HANDLE further = OpenListAdapterHandle(state, index);
-  if (further != nullptr) {
-    bool known = false;
-    if (!IsFurtherControllerOfCard(state, further, index, countBack, &known)) {
-      if (!known) {
-        // Whose ports these are cannot be told: the record would describe
-        // ports it could not vouch for, so their slots count as unread.
-        MacReadResult unread = {};
-        unread.SlotsAsked = unread.SlotsMissing = static_cast<uint8_t>(MacSlotBit(2) | MacSlotBit(3));
-        AddMacReads(&state->Reads, unread);
-      }
-      return;
-    }
+  const bool cardReader = card->ReadFurtherPorts != nullptr && further != nullptr;
+  const FurtherPortsReader reader = cardReader ? card->ReadFurtherPorts : family->ReadFurtherPorts;
+  const bool readsFurtherNvm = cardReader || !family->FurtherPortsFromOwnNvm;
+  if (readsFurtherNvm && further != nullptr &&
+      !TakeFurtherController(state, further, index, countBack)) {
+    return;
   }
-  const FurtherPortsReader reader = card->ReadFurtherPorts != nullptr && further != nullptr
-                                        ? card->ReadFurtherPorts
-                                        : family->ReadFurtherPorts;
   AddMacReads(&state->Reads,
               reader(state->Handle, further, state->LanCount, &state->Version, &state->Macs));
   ListCardPorts(state, index);
@@ -208,6 +218,8 @@ void ImportAndWriteVpd(WorkerState *state) {
   }
   if (state->MultiController) {
     GatherFurtherPorts(state);
+    // The further step may have read words of the chosen NIC's own NVM.
+    KeepVpdAreaClear(state);
   }
 
   VpdTextFields texts = state->Texts;

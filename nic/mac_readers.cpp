@@ -19,6 +19,7 @@ void CopyVersionText(NAL_ADAPTER_HANDLE handle, const VersionSource &source,
   }
   EepromVersionText local;
   memset(&local, 0, sizeof(local));
+  result->VersionMade = true;
   if (!MakeEepromVersionText(handle, source, &local)) {
     result->VersionMissing = true;
   }

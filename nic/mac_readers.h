@@ -21,16 +21,21 @@ struct MacReadResult {
   uint8_t SlotsAsked;    // the slots it was to fill
   uint8_t SlotsMissing;  // those of them it could not read
   bool VersionMissing;   // a word of the version text it made could not be read
+  bool VersionMade;      // it made the caller's version text (anew)
 };
 
 // The mask bit of a 0-based slot index.
 inline uint8_t MacSlotBit(uint32_t slot) { return static_cast<uint8_t>(1u << slot); }
 
-// Adds what a later reader read to an earlier result.
+// Adds what a later reader read to an earlier result. A later reader that
+// made the version text anew replaced the earlier text: whether a word of it
+// is missing is then its own answer.
 inline void AddMacReads(MacReadResult *into, const MacReadResult &from) {
   into->SlotsAsked = static_cast<uint8_t>(into->SlotsAsked | from.SlotsAsked);
   into->SlotsMissing = static_cast<uint8_t>(into->SlotsMissing | from.SlotsMissing);
-  into->VersionMissing = into->VersionMissing || from.VersionMissing;
+  into->VersionMissing =
+      from.VersionMade ? from.VersionMissing : into->VersionMissing || from.VersionMissing;
+  into->VersionMade = into->VersionMade || from.VersionMade;
 }
 
 // Whether every slot asked for was read and the version text has every word.

@@ -5,6 +5,17 @@
 #include "nic/worker_state.h"
 #include "platform/libc.h"
 
+namespace {
+
+// Whether a failed run write may have stored words: every status but those
+// with which the SDK refuses the run before the controller family sees it.
+bool RunWriteMayHaveStored(NAL_STATUS runStatus) {
+  return runStatus != NAL_SUCCESS && runStatus != NAL_NOT_IMPLEMENTED &&
+         runStatus != NAL_INVALID_ADAPTER_HANDLE && runStatus != NAL_INVALID_PARAMETER;
+}
+
+}  // namespace
+
 bool WriteAndCommitRecord(WorkerState *state, const RecordWrite &write) {
   NAL_STATUS runStatus = NAL_SUCCESS;
   uint32_t written = 0;
@@ -16,9 +27,15 @@ bool WriteAndCommitRecord(WorkerState *state, const RecordWrite &write) {
   if (status != NAL_SUCCESS) {
     printf("Write VPD structure Failed. Error : %s\n", NalGetStatusCodeDescription(status));
     // A write-through NVM keeps the words written before the one that
-    // failed, under a checksum that no longer agrees with them.
-    if (state->Family->Writes == NVM_WRITES_THROUGH && written > 0) {
-      ReportPartlyWritten(write.Nic);
+    // failed, under a checksum that no longer agrees with them. The word-by-
+    // word write counts them; a run write that the family refused part way
+    // does not tell how many it stored.
+    if (state->Family->Writes == NVM_WRITES_THROUGH) {
+      if (written > 0) {
+        ReportPartlyWritten(write.Nic, true);
+      } else if (RunWriteMayHaveStored(runStatus)) {
+        ReportPartlyWritten(write.Nic, false);
+      }
     }
     return false;
   }

@@ -20,10 +20,10 @@ uint16_t SecondIndex(const WorkerState *state) {
 
 // Opens the second controller's adapter and makes sure that it belongs to
 // the same card: a port of the controller right after the chosen NIC's own
-// ports, with the chosen NIC's subsystem ID. Any other list entry is another
-// card (an identical neighbour among them), whose NVM is left alone. Returns
-// its handle, or null (after a message) when there is none to work on;
-// *otherCard tells the two apart.
+// ports, on the card's buses or, elsewhere, with the chosen NIC's subsystem
+// vendor ID and subsystem ID. Any other list entry is another card, whose
+// NVM is left alone. Returns its handle, or null (after a message) when
+// there is none to work on; *otherCard tells the two apart.
 NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
   const uint16_t index = SecondIndex(state);
   *otherCard = false;
@@ -33,10 +33,15 @@ NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
     return nullptr;
   }
   NAL_VENDOR_INFO identity;
-  memset(&identity, 0, sizeof(identity));
-  const NAL_STATUS status = NalGetVendorInformation(handle, &identity);
-  if (status != NAL_SUCCESS || identity.SubDeviceId != state->SubsystemId ||
-      !IsPortOfNextController(state->Nic, index, state->ListHead)) {
+  CardMembership membership = CARD_OTHER;
+  if (IsPortOfNextController(state->Nic, index, state->ListHead)) {
+    membership = FurtherControllerMembership(state, handle, index, false, &identity);
+  } else {
+    // Not the next controller at all; its identity only names it.
+    memset(&identity, 0, sizeof(identity));
+    NalGetVendorInformation(handle, &identity);
+  }
+  if (membership != CARD_MEMBER) {
     printf("NIC%d is not the second controller of this card (SSID %04X): it is left untouched.\n",
            static_cast<int>(index + 1), static_cast<unsigned>(identity.SubDeviceId));
     *otherCard = true;

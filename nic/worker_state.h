@@ -76,6 +76,24 @@ CUDL_ADAPTER_NODE *OpenListAdapter(WorkerState *state, uint32_t index, NAL_STATU
 // there is no such entry or the open gave no handle.
 NAL_ADAPTER_HANDLE OpenListAdapterHandle(WorkerState *state, uint32_t index);
 
+// Whether a further controller belongs to the chosen NIC's card.
+enum CardMembership : uint8_t {
+  CARD_MEMBER = 0,
+  CARD_OTHER = 1,               // another card's: its ports are not taken
+  CARD_MEMBERSHIP_UNKNOWN = 2,  // its identity could not be read
+};
+
+// Whether the controller at the 0-based list index `index` (opened, with
+// `handle`), which the list places right before (`before`) or after the
+// chosen NIC's own ports, is one of the chosen NIC's card: it sits on the
+// chosen NIC's PCI segment, on its bus or on the bus next to it on its side;
+// or else it reports the chosen NIC's subsystem vendor ID and subsystem ID.
+// Its identity is read (into *identity, else all zero) only when its place
+// does not decide.
+CardMembership FurtherControllerMembership(const WorkerState *state, NAL_ADAPTER_HANDLE handle,
+                                           uint32_t index, bool before,
+                                           NAL_VENDOR_INFO *identity);
+
 // Copies a file name into the worker's file-name buffer.
 void UseFileName(WorkerState *state, const char *name);
 
@@ -147,9 +165,10 @@ void ReportEnableNotCommitted();
 // words stand with a stale checksum; on a staging family nothing is committed.
 void ReportChecksumNotUpdated(const ControllerFamily *family, uint16_t nic);
 
-// Says that a write-through family's NVM holds the first words of a record
-// whose write stopped, with its checksum not updated.
-void ReportPartlyWritten(uint16_t nic);
+// Says that a write-through family's NVM holds (certain) or may hold the
+// first words of a record whose write stopped, with its checksum not
+// updated.
+void ReportPartlyWritten(uint16_t nic, bool certain);
 
 // Saves the record as "VPD.bin" and says so when it could not be written
 // completely.

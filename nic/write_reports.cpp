@@ -22,13 +22,15 @@ void ReportFieldsNotRead(const MacReadResult &reads, uint16_t nic) {
 }
 
 void ReportEnableNotCommitted() {
-  printf("The VPD-enable bit is not committed either: no A/C power cycle is needed.\n");
+  // The staged word stays in the controller's shadow RAM until a reset: it
+  // is not committed, but a later run in this boot may still find it set.
+  printf("The VPD-enable bit is not committed either.\n");
 }
 
-void ReportPartlyWritten(uint16_t nic) {
-  printf("Error: the NVM of NIC%d now holds a partly written VPD structure, and its checksum is "
-         "not updated.\n",
-         static_cast<int>(nic));
+void ReportPartlyWritten(uint16_t nic, bool certain) {
+  printf("Error: the NVM of NIC%d %s a partly written VPD structure, and its checksum is not "
+         "updated.\n",
+         static_cast<int>(nic), certain ? "now holds" : "may hold");
 }
 
 void ReportChecksumNotUpdated(const ControllerFamily *family, uint16_t nic) {

@@ -33,12 +33,13 @@ enum SimFaultKind : uint32_t {
   SIM_FAULT_READ_RUN,
   SIM_FAULT_WRITE_RUN,
   SIM_FAULT_CHECKSUM,
+  SIM_FAULT_WRITE_RUN_STOPS,
 };
 
 typedef struct {
   uint32_t Location;  // first location word of the function it applies to
   uint32_t Kind;      // SimFaultKind
-  uint32_t Word;      // NVM word of read-word and write-word
+  uint32_t Word;      // NVM word of read-word, write-word and write-run-stops
   NAL_STATUS Status;
 } SimFault;
 
@@ -124,8 +125,12 @@ void SimWriteStats(void);
 // The function at a location (first match), or null.
 SimFunction *SimFindFunction(uint32_t location);
 
-// The per-function fault of that kind (and word) for the function, or null.
-const SimFault *SimFindFault(const SimFunction *function, uint32_t kind, uint32_t word);
+// The first per-function fault of that kind for the function, or null. A kind
+// that names a word (read-word, write-word, write-run-stops) matches only a
+// call that touches its word, one of the words [first, first + count); the
+// other kinds ignore first and count.
+const SimFault *SimFindFault(const SimFunction *function, uint32_t kind, uint32_t first,
+                             uint32_t count);
 
 // Counts a call of a status-returning operation (once the machine is loaded)
 // and tells whether the machine's fault-call lines make it fail; *status is

@@ -37,7 +37,15 @@ const FaultKindName kFaultKinds[] = {
     {"read-run", SIM_FAULT_READ_RUN, false, NAL_EEPROM_READ_FAILED},
     {"write-run", SIM_FAULT_WRITE_RUN, false, NAL_EEPROM_WRITE_FAILED},
     {"checksum", SIM_FAULT_CHECKSUM, false, NAL_EEPROM_WRITE_FAILED},
+    {"write-run-stops", SIM_FAULT_WRITE_RUN_STOPS, true, NAL_EEPROM_WRITE_FAILED},
 };
+
+bool KindHasWord(uint32_t kind) {
+  for (const FaultKindName &entry : kFaultKinds) {
+    if (entry.Kind == kind) return entry.HasWord;
+  }
+  return false;
+}
 
 // Capacities of the growing arrays while the file is read.
 struct Capacities {
@@ -482,13 +490,13 @@ SimFunction *SimFindFunction(uint32_t location) {
   return nullptr;
 }
 
-const SimFault *SimFindFault(const SimFunction *function, uint32_t kind, uint32_t word) {
+const SimFault *SimFindFault(const SimFunction *function, uint32_t kind, uint32_t first,
+                             uint32_t count) {
+  const bool hasWord = KindHasWord(kind);
   for (uint32_t i = 0; i < gSim.FaultCount; ++i) {
     const SimFault &fault = gSim.Faults[i];
-    if (fault.Location == function->Location && fault.Kind == kind &&
-        ((kind != SIM_FAULT_READ_WORD && kind != SIM_FAULT_WRITE_WORD) || fault.Word == word)) {
-      return &fault;
-    }
+    if (fault.Location != function->Location || fault.Kind != kind) continue;
+    if (!hasWord || (fault.Word >= first && fault.Word - first < count)) return &fault;
   }
   return nullptr;
 }

@@ -112,7 +112,7 @@ NAL_STATUS OpenAt(CUDL_ADAPTER_NODE *node, bool injected, NAL_STATUS injectedSta
   SimFunction *function = SimFindFunction(node->DeviceLocation.Pci.Word);
   if (function == nullptr) return NAL_INITIALIZATION_FAILED;
   if (!Supported(function)) return NAL_DEVICE_NOT_SUPPORTED;
-  const SimFault *fault = SimFindFault(function, SIM_FAULT_INIT, 0);
+  const SimFault *fault = SimFindFault(function, SIM_FAULT_INIT, 0, 0);
   if (fault != nullptr) return fault->Status;
   if (gSim.OpenCount >= SIM_MAX_OPEN_ADAPTERS) return SIM_OPEN_LIMIT_STATUS;
   NAL_ADAPTER_HANDLE created =
@@ -125,7 +125,7 @@ NAL_STATUS OpenAt(CUDL_ADAPTER_NODE *node, bool injected, NAL_STATUS injectedSta
   gSim.CreatedHandles = created;
   gSim.OpenHandles[gSim.OpenCount++] = created;
   *handle = created;
-  fault = SimFindFault(function, SIM_FAULT_INIT_STATUS, 0);
+  fault = SimFindFault(function, SIM_FAULT_INIT_STATUS, 0, 0);
   return fault != nullptr ? fault->Status : NAL_SUCCESS;
 }
 
@@ -181,6 +181,26 @@ void FillConfigSpace(const SimFunction *function, PCI_DEVICE *device) {
 // the handle, then a range of words.
 bool InRange(const SimController *controller, UINT32 offset, UINT32 count) {
   return static_cast<uint64_t>(offset) + count <= controller->Words;
+}
+
+// Stores `count` words from word `offset` on as a run write does: into shadow
+// RAM for a staging family, else into the image file at once. False, with
+// nothing changed, when the image file cannot be written.
+bool StoreRun(SimController *controller, UINT32 offset, UINT32 count, const UINT16 *buffer) {
+  const size_t bytes = static_cast<size_t>(count) * 2;
+  if (controller->Family->StagesWrites) {
+    memmove(controller->Nvm + offset, buffer, bytes);
+    controller->Dirty = true;
+    return true;
+  }
+  uint16_t *previous = static_cast<uint16_t *>(malloc(bytes));
+  if (previous == nullptr) return false;
+  memcpy(previous, controller->Nvm + offset, bytes);
+  memmove(controller->Nvm + offset, buffer, bytes);
+  bool persisted = SimPersistWords(controller, offset, count);
+  if (!persisted) memcpy(controller->Nvm + offset, previous, bytes);
+  free(previous);
+  return persisted;
 }
 
 }  // namespace
@@ -281,7 +301,7 @@ extern "C" NAL_STATUS NalGetVendorInformation(NAL_ADAPTER_HANDLE Handle,
   if (handle == nullptr) return NAL_INVALID_ADAPTER_HANDLE;
   if (VendorInfo == nullptr) return NAL_INVALID_PARAMETER;
   const SimFunction *function = FunctionOf(handle);
-  const SimFault *fault = SimFindFault(function, SIM_FAULT_VENDOR_INFO, 0);
+  const SimFault *fault = SimFindFault(function, SIM_FAULT_VENDOR_INFO, 0, 0);
   if (fault != nullptr) return fault->Status;
   VendorInfo->VendorId = function->VendorId;
   VendorInfo->DeviceId = function->DeviceId;
@@ -298,7 +318,7 @@ extern "C" NAL_STATUS NalGetDeviceName(NAL_DEVICE_LOCATION *Location, CHAR8 *Nam
   if (Location == nullptr || Name == nullptr || Size == nullptr) return NAL_INVALID_PARAMETER;
   const SimFunction *function = SimFindFunction(Location->Pci.Word);
   if (function == nullptr) return NAL_DEVICE_NOT_SUPPORTED;
-  const SimFault *fault = SimFindFault(function, SIM_FAULT_DEVICE_NAME, 0);
+  const SimFault *fault = SimFindFault(function, SIM_FAULT_DEVICE_NAME, 0, 0);
   if (fault != nullptr) return fault->Status;
   const char *name = function->NameOverride != nullptr ? function->NameOverride
                      : Supported(function)            ? function->Family->ProductName
@@ -325,7 +345,7 @@ extern "C" NAL_STATUS NalReadEeprom16(NAL_ADAPTER_HANDLE Handle, UINT32 Offset, 
   if (Value == nullptr) return NAL_INVALID_PARAMETER;
   const SimController *controller = ControllerOf(handle);
   if (!InRange(controller, Offset, 1)) return NAL_EEPROM_BAD_INDEX;
-  const SimFault *fault = SimFindFault(FunctionOf(handle), SIM_FAULT_READ_WORD, Offset);
+  const SimFault *fault = SimFindFault(FunctionOf(handle), SIM_FAULT_READ_WORD, Offset, 1);
   if (fault != nullptr) return fault->Status;
   *Value = controller->Nvm[Offset];
   ++gSim.NvmWordsRead;
@@ -342,7 +362,7 @@ extern "C" NAL_STATUS NalReadEepromBuffer(NAL_ADAPTER_HANDLE Handle, UINT32 Offs
   if (Buffer == nullptr || Count == 0) return NAL_INVALID_PARAMETER;
   const SimController *controller = ControllerOf(handle);
   if (!InRange(controller, Offset, Count)) return NAL_EEPROM_BAD_INDEX;
-  const SimFault *fault = SimFindFault(FunctionOf(handle), SIM_FAULT_READ_RUN, 0);
+  const SimFault *fault = SimFindFault(FunctionOf(handle), SIM_FAULT_READ_RUN, Offset, Count);
   if (fault != nullptr) return fault->Status;
   memcpy(Buffer, controller->Nvm + Offset, static_cast<size_t>(Count) * 2);
   gSim.NvmWordsRead += Count;
@@ -357,7 +377,7 @@ extern "C" NAL_STATUS NalWriteEeprom16(NAL_ADAPTER_HANDLE Handle, UINT32 Offset,
   if (handle == nullptr) return NAL_INVALID_ADAPTER_HANDLE;
   SimController *controller = ControllerOf(handle);
   if (!InRange(controller, Offset, 1)) return NAL_EEPROM_BAD_INDEX;
-  const SimFault *fault = SimFindFault(FunctionOf(handle), SIM_FAULT_WRITE_WORD, Offset);
+  const SimFault *fault = SimFindFault(FunctionOf(handle), SIM_FAULT_WRITE_WORD, Offset, 1);
   if (fault != nullptr) return fault->Status;
   UINT16 previous = controller->Nvm[Offset];
   controller->Nvm[Offset] = Value;
@@ -382,23 +402,17 @@ extern "C" NAL_STATUS NalWriteEepromBuffer(NAL_ADAPTER_HANDLE Handle, UINT32 Off
   SimController *controller = ControllerOf(handle);
   if (!controller->Family->HasRunWrite) return NAL_NOT_IMPLEMENTED;
   if (!InRange(controller, Offset, Count)) return NAL_EEPROM_BAD_INDEX;
-  const SimFault *fault = SimFindFault(FunctionOf(handle), SIM_FAULT_WRITE_RUN, 0);
-  if (fault != nullptr) return fault->Status;
-  if (controller->Family->StagesWrites) {
-    memmove(controller->Nvm + Offset, Buffer, static_cast<size_t>(Count) * 2);
-    controller->Dirty = true;
-  } else {
-    uint16_t *previous = static_cast<uint16_t *>(malloc(static_cast<size_t>(Count) * 2));
-    if (previous == nullptr) return NAL_EEPROM_WRITE_FAILED;
-    memcpy(previous, controller->Nvm + Offset, static_cast<size_t>(Count) * 2);
-    memmove(controller->Nvm + Offset, Buffer, static_cast<size_t>(Count) * 2);
-    bool persisted = SimPersistWords(controller, Offset, Count);
-    if (!persisted) memcpy(controller->Nvm + Offset, previous, static_cast<size_t>(Count) * 2);
-    free(previous);
-    if (!persisted) return NAL_EEPROM_WRITE_FAILED;
-  }
-  gSim.NvmWordsWritten += Count;
-  return NAL_SUCCESS;
+  const SimFunction *function = FunctionOf(handle);
+  // The run can meet a fault that fails it whole and one that stops it at a
+  // word it covers; the earlier line of the machine file counts.
+  const SimFault *whole = SimFindFault(function, SIM_FAULT_WRITE_RUN, Offset, Count);
+  const SimFault *stop = SimFindFault(function, SIM_FAULT_WRITE_RUN_STOPS, Offset, Count);
+  if (whole != nullptr && (stop == nullptr || whole < stop)) return whole->Status;
+  // A stopped run stores the words before the fault word, as a whole run would.
+  const UINT32 stored = stop != nullptr ? stop->Word - Offset : Count;
+  if (stored > 0 && !StoreRun(controller, Offset, stored, Buffer)) return NAL_EEPROM_WRITE_FAILED;
+  gSim.NvmWordsWritten += stored;
+  return stop != nullptr ? stop->Status : NAL_SUCCESS;
 }
 
 extern "C" NAL_STATUS NalUpdateEepromChecksum(NAL_ADAPTER_HANDLE Handle) {
@@ -407,7 +421,7 @@ extern "C" NAL_STATUS NalUpdateEepromChecksum(NAL_ADAPTER_HANDLE Handle) {
   if (SimCallFails(NAL_EEPROM_WRITE_FAILED, &injected)) return injected;
   NAL_ADAPTER_HANDLE handle = SimOpenHandle(Handle);
   if (handle == nullptr) return NAL_INVALID_ADAPTER_HANDLE;
-  const SimFault *fault = SimFindFault(FunctionOf(handle), SIM_FAULT_CHECKSUM, 0);
+  const SimFault *fault = SimFindFault(FunctionOf(handle), SIM_FAULT_CHECKSUM, 0, 0);
   if (fault != nullptr) return fault->Status;
   SimController *controller = ControllerOf(handle);
   // The stand-in's rule: all words, the checksum word included, add up to

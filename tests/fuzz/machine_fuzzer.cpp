@@ -158,6 +158,7 @@ const KindModel kKinds[] = {
     {"read-run", SIM_FAULT_READ_RUN, false, 0xC86A2029},
     {"write-run", SIM_FAULT_WRITE_RUN, false, 0xC86A200C},
     {"checksum", SIM_FAULT_CHECKSUM, false, 0xC86A200C},
+    {"write-run-stops", SIM_FAULT_WRITE_RUN_STOPS, true, 0xC86A200C},
 };
 
 const char *ModelFaultLine(const Tokens &t, ModelMachine *m) {

@@ -286,6 +286,42 @@ TEST(CardTopology, TheNextControllerIsTheDeviceRightAfterTheChosenNicsPorts) {
   }
 }
 
+// A card with two controllers has its own PCIe switch: each controller on a
+// bus of its own, on consecutive numbers. Its further controller sits on the
+// chosen NIC's bus or on the next one on its side, on the same segment.
+TEST(CardTopology, AFurtherControllerSitsOnTheChosenBusOrTheNextOneOnItsSide) {
+  SimSession session;
+  const char *locations[] = {"0000:00:00.0", "0000:04:00.0", "0000:05:00.0",
+                             "0000:05:00.1", "0000:05:01.0", "0000:06:00.0",
+                             "0000:07:00.0", "0000:ff:00.0", "0001:06:00.0"};
+  std::string machine;
+  for (const char *at : locations) {
+    machine += std::string("function ") + at + " 8086 1593 8086 0001 01 a.bin\n";
+  }
+  WriteText("SimMachine.txt", machine);
+  WriteErasedImage("a.bin", 0x8000);
+  ASSERT_EQ(session.Start(), 0u);
+  ASSERT_EQ(CreateNicList(session.HeadAddress()), 9u);
+  struct BusCase {
+    uint32_t Chosen, Other;  // 0-based list indexes, in the order above
+    bool Before, OnCard;
+  };
+  const BusCase cases[] = {
+      {2, 1, true, true},    {2, 1, false, false},  // bus 04 before bus 05, not after it
+      {2, 4, false, true},   {2, 4, true, true},    // the chosen bus itself, either side
+      {2, 5, false, true},   {2, 5, true, false},   // bus 06 after bus 05, not before it
+      {2, 6, false, false},  {2, 0, true, false},   // two buses away
+      {2, 8, false, false},                         // bus 06 of another segment
+      {7, 0, false, false},                         // no wrap from bus ff to bus 00
+      {1, 2, false, true},   {2, 20, false, false}, // outside the list
+  };
+  for (const BusCase &c : cases) {
+    SCOPED_TRACE(std::to_string(c.Chosen) + " " + std::to_string(c.Other) + " " +
+                 std::to_string(c.Before));
+    EXPECT_EQ(OnCardBuses(c.Chosen, c.Other, c.Before, session.HeadAddress()), c.OnCard);
+  }
+}
+
 TEST(CardTopology, MultiControllerCardsAreToldByTheirSubsystemId) {
   SimSession session;
   WriteText("SimMachine.txt",

@@ -293,6 +293,62 @@ TEST_F(SdkSimNvm, FunctionFaults) {
   }
 }
 
+// A run write that covers the fault word stores the words before it exactly
+// as a whole run would (written through, or staged until the checksum update)
+// and fails; runs next to the word are written whole.
+TEST_F(SdkSimNvm, WriteRunStopsAtItsWord) {
+  const struct {
+    const char *Designation;
+    const char *Fault;
+    NAL_STATUS Status;
+  } cases[] = {
+      {"82599", "write-run-stops 128", 0xC86A200C},            // writes through
+      {"X540", "write-run-stops 0x128 C86A203E", 0xC86A203E},  // stages
+  };
+  const UINT32 offset = 0x100;
+  const UINT32 stored = 40;  // words before the fault word 0x128
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Designation);
+    CudlFreeAdapterList(&List);
+    FakeFirmware firmware(true);
+    ASSERT_EQ(NalInitializeOs(nullptr, firmware.Table()), NAL_SUCCESS);
+    NAL_ADAPTER_HANDLE handle =
+        OpenFamily(c.Designation, std::string("fault 0000:01:00.0 ") + c.Fault + "\n");
+    ASSERT_NE(handle, nullptr);
+    const bool staged = Family(c.Designation).StagesWrites;
+    const std::vector<uint16_t> image = ReadImage("nvm.bin");
+    std::vector<UINT16> run(97);
+    for (UINT32 i = 0; i < run.size(); ++i) run[i] = static_cast<UINT16>(0xA000 + i);
+
+    EXPECT_EQ(NalWriteEepromBuffer(handle, offset, 97, run.data()), c.Status);
+    EXPECT_EQ(SimNvmWordsWritten(), stored);
+    std::vector<uint16_t> expected = image;
+    for (UINT32 i = 0; i < stored; ++i) expected[offset + i] = run[i];
+    for (UINT32 i = 0; i < run.size(); ++i) {
+      UINT16 value = 0;
+      ASSERT_EQ(NalReadEeprom16(handle, offset + i, &value), NAL_SUCCESS);
+      EXPECT_EQ(value, expected[offset + i]) << "word " << offset + i;
+    }
+    EXPECT_EQ(ReadImage("nvm.bin"), staged ? image : expected);
+
+    // The runs that end just before the word and start just after it.
+    const UINT16 before[4] = {0xB0B0, 0xB1B1, 0xB2B2, 0xB3B3};
+    const UINT16 after[4] = {0xC0C0, 0xC1C1, 0xC2C2, 0xC3C3};
+    EXPECT_EQ(NalWriteEepromBuffer(handle, 0x124, 4, before), NAL_SUCCESS);
+    EXPECT_EQ(NalWriteEepromBuffer(handle, 0x129, 4, after), NAL_SUCCESS);
+    EXPECT_EQ(SimNvmWordsWritten(), stored + 8);
+    for (UINT32 i = 0; i < 4; ++i) {
+      expected[0x124 + i] = before[i];
+      expected[0x129 + i] = after[i];
+    }
+    ASSERT_EQ(NalUpdateEepromChecksum(handle), NAL_SUCCESS);
+    const std::vector<uint16_t> committed = ReadImage("nvm.bin");
+    ASSERT_EQ(committed.size(), expected.size());
+    expected[0x3F] = committed[0x3F];
+    EXPECT_EQ(committed, expected);
+  }
+}
+
 TEST_F(SdkSimNvm, FaultsApplyOnlyToTheirFunction) {
   Machine(FunctionLine("0000:01:00.0", "X710", "card.bin") +
           FunctionLine("0000:01:00.1", "X710", "card.bin") +
