@@ -70,22 +70,21 @@ void AddWords(const std::set<uint32_t> &from, const std::string &what,
   for (uint32_t word : from) (*words)[word] = what;
 }
 
-// The words of the record's own controller that the record needs: version
-// words always; address, pointer and selector words unless the information
-// file gives the addresses.
+// The address words of the record's own controller that the record needs:
+// address, pointer and selector words, unless the information file gives
+// the addresses. (The version text has a rule of its own.)
 std::map<uint32_t, std::string> OwnRecordWords(const SweepScenario &scenario, const ImageRule &image) {
   std::map<uint32_t, std::string> words;
   if (!FileGivesAddresses(scenario, image)) {
     AddWords(image.pointerWords, "(a pointer or selector word)", &words);
     AddAddressWords(image.portMacs, PortsInOwnRecord(image, scenario.subsystem), &words);
   }
-  AddWords(image.versionWords, "(an EEPROM version word)", &words);
   return words;
 }
 
-// The words of a further controller whose ports go into the record: its
-// version words, its first two ports' addresses and the words in front of
-// them (an I350's through its LAN pointer chain).
+// The address words of a further controller whose ports go into the record:
+// its first two ports' addresses and the words in front of them (an I350's
+// or an X710's through its LAN pointer chain).
 std::map<uint32_t, std::string> FurtherRecordWords(const ImageRule &image) {
   const bool chain = !image.lanPointerMacs.empty();
   std::vector<uint32_t> ports;
@@ -93,8 +92,33 @@ std::map<uint32_t, std::string> FurtherRecordWords(const ImageRule &image) {
   std::map<uint32_t, std::string> words;
   AddWords(chain ? image.lanPointerWords : image.pointerWords, "(a pointer or selector word)", &words);
   AddAddressWords(chain ? image.lanPointerMacs : image.portMacs, ports, &words);
-  AddWords(image.versionWords, "(an EEPROM version word)", &words);
   return words;
+}
+
+// The three words of which a version text is made, in the order in which
+// they are read: ETrack low half, ETrack high half, version word (the
+// sweep's own table of the families' layouts, as nvm_fixture.h places them).
+const uint32_t kVersionLayouts[][3] = {{45, 46, 24}, {45, 46, 41}, {66, 67, 5}};
+
+bool IsVersionWord(uint32_t word) {
+  for (const auto &layout : kVersionLayouts) {
+    if (std::find(std::begin(layout), std::end(layout), word) != std::end(layout)) return true;
+  }
+  return false;
+}
+
+// Whether the word reads at calls first, first + 1 and first + 2 make one
+// version text: one layout's three words, in order, through one controller.
+bool MakesVersionText(const RunResult &run, const std::vector<std::string> &images, size_t first) {
+  for (const auto &layout : kVersionLayouts) {
+    bool all = true;
+    for (size_t i = 0; i < 3 && all; ++i) {
+      const SdkCall &call = run.trace[first + i];
+      all = call.op == SdkOp::ReadWord && call.offset == layout[i] && images[first + i] == images[first];
+    }
+    if (all) return true;
+  }
+  return false;
 }
 
 // Whether a read among the calls (after, to) through `image` read `word`.
@@ -116,7 +140,9 @@ const char kKeepsRecord[] = "The VPD structure is not written: the NVM of NIC%u 
 const char kNoVpdArea[] = "NIC%u has no VPD area in its NVM%n";
 const char kPartlyWritten[] =
     "Error: the NVM of NIC%u now holds a partly written VPD structure, and its checksum is not updated.%n";
-const char kEnableNotCommitted[] = "The VPD-enable bit is not committed either: no A/C power cycle is needed.\n";
+const char kMayBePartlyWritten[] =
+    "Error: the NVM of NIC%u may hold a partly written VPD structure, and its checksum is not updated.%n";
+const char kEnableNotCommitted[] = "The VPD-enable bit is not committed either.\n";
 
 struct NamedLine {
   size_t at = 0;      // console offset of the line
@@ -256,9 +282,10 @@ std::vector<std::string> CallImages(const SweepScenario &scenario, const RunResu
 }
 
 // Rule: "Updated" only when the version text and every address were read
-// (or given by the information file). A failed read (word or run) through
-// the record's controller, or through the further controller whose ports go
-// into the record, of a version word, of an address word of a port that goes
+// (or given by the information file). The three reads of the last version
+// text made through the record's controller, or through the further
+// controller whose ports go into the record, succeeded. A failed read (word
+// or run) through those controllers of an address word of a port that goes
 // into the record, or of a pointer or selector word in front of those
 // addresses, must be followed by a successful read of that word through the
 // same controller (a word-by-word retry of a run that read every word).
@@ -272,6 +299,24 @@ void CheckUpdatedReads(const SweepScenario &scenario, const RunRules &rules, con
     if (const ImageRule *further = FindImage(rules, *rules.furtherImage)) {
       needed[further->file] = FurtherRecordWords(*further);
     }
+  }
+  // The record carries the last version text made for it (a further
+  // controller's reader may make it anew): each of its three reads must have
+  // succeeded.
+  for (size_t i = to; i-- > from;) {
+    const SdkCall &call = run.trace[i];
+    if (call.op != SdkOp::ReadWord || needed.count(images[i]) == 0 || !IsVersionWord(call.offset)) continue;
+    if (i >= from + 2 && MakesVersionText(run, images, i - 2)) {
+      for (size_t j = i - 2; j <= i; ++j) {
+        if (run.trace[j].status == NAL_SUCCESS) continue;
+        verdict->failures.push_back("an Updated line follows a failed read (call " + std::to_string(j + 1) +
+                                    ") of word " + Hex(run.trace[j].offset) +
+                                    " (an EEPROM version word) of " + images[j] +
+                                    ", whose version text the record carries");
+        return;
+      }
+    }
+    break;
   }
   for (size_t i = from; i < to; ++i) {
     const SdkCall &call = run.trace[i];
@@ -319,26 +364,33 @@ void CheckRefusals(const SweepScenario &scenario, const RunRules &rules, const R
 
 // Rule: after a failed record write on a write-through family (a write of
 // the VPD area whose last call failed) the console says that the NVM of that
-// controller's NIC now holds a partly written record when at least one word
-// reached the image, and prints no "Updated" line for that record; when no
-// word reached it, that line does not appear.
+// controller's NIC now holds, or may hold, a partly written record when at
+// least one word reached the image (a successful word write, or a failed run
+// write that stored some: the image file differs), and prints no "Updated"
+// line for that record; when no word reached it, it never says that the NVM
+// now holds one.
 void CheckPartialWrites(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
                         const std::vector<std::string> &images, Verdict *verdict) {
   const std::vector<NamedLine> partials = LinesNaming(scenario, run.console, kPartlyWritten);
+  std::vector<NamedLine> either = LinesNaming(scenario, run.console, kMayBePartlyWritten);
+  either.insert(either.end(), partials.begin(), partials.end());
   for (const ImageRule &image : rules.images) {
     if (!image.writesThrough) continue;
     const std::optional<AreaWrite> write = AreaWriteOf(run, images, image);
     if (!write || write->finished) continue;
     const size_t failedAt = run.trace[write->last].console;
-    const bool said = std::any_of(partials.begin(), partials.end(), [&](const NamedLine &line) {
+    // A failed run write may have stored words too: the image tells.
+    const bool reached =
+        write->wordsReached || run.files.at(image.file) != ReadFile(scenario.dir / image.file);
+    const bool said = std::any_of(either.begin(), either.end(), [&](const NamedLine &line) {
       return line.image == image.file && line.at >= failedAt;
     });
     const bool saidEver = std::any_of(partials.begin(), partials.end(),
                                       [&](const NamedLine &line) { return line.image == image.file; });
-    if (write->wordsReached && !said) {
+    if (reached && !said) {
       verdict->failures.push_back("the record write of " + image.file + " stopped after some words, but "
                                   "the run does not say that its NVM holds a partly written record");
-    } else if (!write->wordsReached && saidEver) {
+    } else if (!reached && saidEver) {
       verdict->failures.push_back("no word of the record reached " + image.file + ", but the run says "
                                   "that its NVM holds a partly written record");
     }

@@ -1,8 +1,9 @@
 // The rules that a record is whole and true before it is written, for every
 // swept run (clean or faulted):
-//  - an "Updated" line only after the version text and every port address
-//    that goes into the record were read, with the words that locate or
-//    order those addresses (or the information file gave the addresses);
+//  - an "Updated" line only after the version text that the record carries
+//    (the last one made for it) and every port address that goes into the
+//    record were read, with the words that locate or order those addresses
+//    (or the information file gave the addresses);
 //  - a run that refuses a controller's record changes nothing in its NVM
 //    (a staged VPD-enable word, which it then says is not committed, apart);
 //  - a write-through controller whose record write stopped after some words
@@ -25,9 +26,10 @@ namespace quillar_sweep {
 std::vector<std::string> CallImages(const SweepScenario &scenario, const RunResult &run);
 
 // One "Updated" line for the record of `recordImage`, led to by the calls
-// [from, to): no read of its version, address, pointer or selector words
-// (nor of the further controller's whose ports go into the record) failed
-// without a later read of the same word through that controller.
+// [from, to): the last version text made through its controller or the
+// further controller whose ports go into the record was read whole, and no
+// read of their address, pointer or selector words failed without a later
+// read of the same word through that controller.
 void CheckUpdatedReads(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
                        const std::vector<std::string> &images, const std::string &recordImage,
                        size_t from, size_t to, Verdict *verdict);
@@ -39,8 +41,9 @@ void CheckRefusals(const SweepScenario &scenario, const RunRules &rules, const R
                    const std::vector<std::string> &images, Verdict *verdict);
 
 // A write-through controller (82599, X520-2, I350) whose record write ended
-// failed is reported as holding a partly written record when some of its
-// words reached the NVM, and only then; it gets no "Updated" line.
+// failed is reported as holding (or as maybe holding) a partly written
+// record when some of its words reached the NVM, and never as holding one
+// when none did; it gets no "Updated" line.
 void CheckPartialWrites(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
                         const std::vector<std::string> &images, Verdict *verdict);
 

@@ -170,7 +170,11 @@ SweepScenario Describe(const Scenario &e2e, const fs::path &dir) {
   scenario.device = ConfigValue(e2e.config, "DEVICE");
   scenario.subsystem = ConfigValue(e2e.config, "SUBDEVICE");
   for (const MachineFunction &f : AdapterList(e2e)) {
-    scenario.list.push_back({f.imageFile, f.device, f.subDevice, f.address.segment, f.address.bus});
+    int card = 0;
+    for (const ScenarioImage &image : e2e.images) {
+      if (image.file == f.imageFile) card = image.card;
+    }
+    scenario.list.push_back({f.imageFile, f.device, f.subDevice, f.address.segment, f.address.bus, card});
   }
   for (const ScenarioImage &image : e2e.images) {
     scenario.images.push_back(RuleFor(image));
@@ -229,22 +233,17 @@ bool FurtherPortsInRecord(uint16_t subsystemId) {
 }
 
 // The further controller's list entry of a multi-controller card whose
-// chosen controller's ports are the entries [first, next).
+// chosen controller's ports are the entries [first, next): the entry right
+// after them (on 0x091F right before them) when the layout puts it on the
+// chosen controller's card.
 std::optional<size_t> FurtherEntry(const SweepScenario &scenario, size_t first, size_t next) {
   const std::vector<ListEntry> &list = scenario.list;
   if (!IsMultiControllerCard(static_cast<uint16_t>(scenario.subsystem))) return std::nullopt;
   if (scenario.subsystem == kFurtherBeforeCard) {
-    if (first == 0) return std::nullopt;
-    const ListEntry &before = list[first - 1], &own = list[first];
-    if (before.device == scenario.device && before.segment == own.segment && before.bus == own.bus) {
-      return first - 1;
-    }
+    if (first > 0 && list[first - 1].card == list[first].card) return first - 1;
     return std::nullopt;
   }
-  if (next < list.size() && list[next].device == scenario.device &&
-      list[next].subDevice == scenario.subsystem) {
-    return next;
-  }
+  if (next < list.size() && list[next].card == list[first].card) return next;
   return std::nullopt;
 }
 
@@ -257,11 +256,11 @@ RunRules RulesOfRun(const SweepScenario &scenario, const std::string &console) {
     const std::vector<ListEntry> &list = scenario.list;
     rules.chosenImage = list[*chosen].image;
     // The second controller: the entry right after the chosen controller's
-    // own ports, with the same subsystem ID.
+    // own ports, on its card.
     size_t next = *chosen;
     while (next < list.size() && list[next].image == list[*chosen].image) ++next;
     if (IsTwoControllerCard(scenario.subsystem) && next < list.size() &&
-        list[next].subDevice == scenario.subsystem) {
+        list[next].card == list[*chosen].card) {
       rules.secondImage = list[next].image;
     }
     size_t first = *chosen;

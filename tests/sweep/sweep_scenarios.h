@@ -50,6 +50,7 @@ struct ListEntry {
   uint16_t device = 0, subDevice = 0;
   uint16_t segment = 0;
   uint8_t bus = 0;
+  int card = 0;  // the card that carries it, as the scenario lays the machine out
 };
 
 struct SweepScenario {
@@ -74,11 +75,11 @@ struct SweepScenario {
 struct RunRules {
   std::vector<ImageRule> images;
   std::optional<std::string> chosenImage;  // the chosen NIC's controller
-  std::optional<std::string> secondImage;  // its card's second controller (0x1D91, 0x1E2E)
+  std::optional<std::string> secondImage;  // its card's second controller (0x1D91, 0x1E2E):
+                                           // the entry right after its ports, on its card
   // The further controller of a multi-controller card: the controller right
-  // after the chosen one's ports when that entry has the configured device
-  // and subsystem IDs; on 0x091F the one right before them with the same
-  // device ID on the same PCI segment and bus.
+  // after the chosen one's ports (on 0x091F right before them) when the
+  // scenario's layout puts it on the chosen one's card.
   std::optional<std::string> furtherImage;
   bool furtherPortsInRecord = false;  // its ports go into the chosen NIC's record
 };
