@@ -107,8 +107,5 @@ bool OnCardBuses(uint32_t chosen, uint32_t other, bool before, CUDL_ADAPTER_NODE
   }
   const uint32_t ownBus = own->Pci.Fields.Bus;
   const uint32_t furtherBus = further->Pci.Fields.Bus;
-  if (furtherBus == ownBus) {
-    return true;
-  }
-  return before ? furtherBus + 1 == ownBus : ownBus + 1 == furtherBus;
+  return furtherBus == ownBus || (before && furtherBus + 1 == ownBus);
 }

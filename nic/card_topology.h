@@ -44,13 +44,15 @@ uint32_t NextControllerIndex(uint16_t nicNumber, CUDL_ADAPTER_NODE **listHead);
 // directly follows NICn's own ports in the list.
 bool IsPortOfNextController(uint16_t nicNumber, uint32_t index, CUDL_ADAPTER_NODE **listHead);
 
-// Whether the entry at the 0-based `other` sits where a further controller
-// of the chosen entry's card sits: on the chosen entry's PCI segment, and on
-// its bus or on the bus next to it on the further controller's side (one
-// higher when it follows the chosen entry's ports, one lower when it comes
-// before them). A card with two controllers carries a PCIe switch that gives
-// each controller a bus of its own, on consecutive numbers; a card in
-// another slot never sits on a bus next to one of its controllers.
+// Whether the entry at the 0-based `other` sits where only a further
+// controller of the chosen entry's card can sit: on the chosen entry's PCI
+// segment and bus, or, when it comes before the chosen entry's ports, on the
+// bus right below. A card with two controllers carries a PCIe switch, and bus
+// numbers are given depth first: the card takes buses N to N + 3, with its
+// controllers on N + 2 and N + 3, so the bus below a controller's is the
+// card's own or its switch's. The bus above is the card's only when the
+// chosen entry is the card's first controller: after its last controller
+// comes the next slot's card, on N + 4. Place alone cannot tell those apart.
 bool OnCardBuses(uint32_t chosen, uint32_t other, bool before, CUDL_ADAPTER_NODE **listHead);
 
 #endif  // QUILLAR_NIC_CARD_TOPOLOGY_H

@@ -11,7 +11,7 @@ void DumpStoredVpd(WorkerState *state) {
   // is read, unless the adapter has no VPD area to read it from.
   bool oldLayout = false;
   if (!state->Built) {
-    if (state->NoVpdArea) {
+    if (NoVpdArea(state)) {
       if (HasSecondController(state)) {
         DumpSecondControllerVpd(state);
       }

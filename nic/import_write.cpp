@@ -117,14 +117,16 @@ void ListCardPorts(WorkerState *state, uint32_t furtherIndex) {
 bool TakeFurtherController(WorkerState *state, NAL_ADAPTER_HANDLE further, uint32_t index,
                            bool countBack) {
   NAL_VENDOR_INFO identity;
+  NAL_STATUS identityStatus = NAL_SUCCESS;
   const CardMembership membership =
-      FurtherControllerMembership(state, further, index, countBack, &identity);
+      FurtherControllerMembership(state, further, index, countBack, &identity, &identityStatus);
   if (membership == CARD_OTHER) {
     printf("NIC%d is not the further controller of this card (device %04X, SSID %04X): its "
            "ports are not taken.\n",
            static_cast<int>(index + 1), static_cast<unsigned>(identity.DeviceId),
            static_cast<unsigned>(identity.SubDeviceId));
   } else if (membership == CARD_MEMBERSHIP_UNKNOWN) {
+    ReportIdentityUnread(index + 1, identityStatus);
     MacReadResult unread = {};
     unread.SlotsAsked = unread.SlotsMissing = static_cast<uint8_t>(MacSlotBit(2) | MacSlotBit(3));
     AddMacReads(&state->Reads, unread);
@@ -212,7 +214,7 @@ void ImportAndWriteVpd(WorkerState *state) {
   // written: not the record, and not the VPD-enable word either, which no
   // checksum update would then commit.
   bool enableStaged = false;
-  if (!state->NoVpdArea && FieldsMayComplete(state)) {
+  if (!NoVpdArea(state) && FieldsMayComplete(state)) {
     const bool enableWritten = EnableVpdForController(state->Handle, state->Type, state->VpdArea);
     enableStaged = enableWritten && state->Family->Writes == NVM_WRITES_STAGED;
   }
@@ -227,7 +229,7 @@ void ImportAndWriteVpd(WorkerState *state) {
   SaveRecordBinary(&state->Record.Image);
 
   bool committed = false;
-  if (state->NoVpdArea) {
+  if (NoVpdArea(state)) {
     // Said already when the VPD area was given up.
   } else if (!FieldsComplete(state)) {
     ReportFieldsNotRead(state->Reads, state->Nic);

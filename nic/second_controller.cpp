@@ -20,10 +20,11 @@ uint16_t SecondIndex(const WorkerState *state) {
 
 // Opens the second controller's adapter and makes sure that it belongs to
 // the same card: a port of the controller right after the chosen NIC's own
-// ports, on the card's buses or, elsewhere, with the chosen NIC's subsystem
-// vendor ID and subsystem ID. Any other list entry is another card, whose
-// NVM is left alone. Returns its handle, or null (after a message) when
-// there is none to work on; *otherCard tells the two apart.
+// ports, on the chosen NIC's bus or, elsewhere (the next bus among them),
+// with the chosen NIC's subsystem vendor ID and subsystem ID. Any other list
+// entry is another card, whose NVM is left alone, and so is an entry whose
+// identity cannot be read. Returns its handle, or null (after a message)
+// when there is none to work on; *otherCard tells the two apart.
 NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
   const uint16_t index = SecondIndex(state);
   *otherCard = false;
@@ -33,21 +34,27 @@ NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
     return nullptr;
   }
   NAL_VENDOR_INFO identity;
+  NAL_STATUS identityStatus = NAL_SUCCESS;
   CardMembership membership = CARD_OTHER;
   if (IsPortOfNextController(state->Nic, index, state->ListHead)) {
-    membership = FurtherControllerMembership(state, handle, index, false, &identity);
+    membership =
+        FurtherControllerMembership(state, handle, index, false, &identity, &identityStatus);
   } else {
     // Not the next controller at all; its identity only names it.
     memset(&identity, 0, sizeof(identity));
     NalGetVendorInformation(handle, &identity);
   }
-  if (membership != CARD_MEMBER) {
+  if (membership == CARD_MEMBER) {
+    return handle;
+  }
+  if (membership == CARD_MEMBERSHIP_UNKNOWN) {
+    ReportIdentityUnread(index + 1u, identityStatus);
+  } else {
     printf("NIC%d is not the second controller of this card (SSID %04X): it is left untouched.\n",
            static_cast<int>(index + 1), static_cast<unsigned>(identity.SubDeviceId));
-    *otherCard = true;
-    return nullptr;
   }
-  return handle;
+  *otherCard = true;
+  return nullptr;
 }
 
 // Finds the second controller's VPD and MAC areas. A chain without a MAC
@@ -60,8 +67,9 @@ bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   state->MacArea = kNoMacArea;
   getTLV_ESeries_LAN_Ptr(handle, &state->MacArea, &vpdArea);
   state->VpdArea = vpdArea;
-  if (vpdArea == 0 || !VpdAreaUsable(state->Family, handle, vpdArea)) {
-    ReportNoVpdArea(static_cast<uint16_t>(SecondIndex(state) + 1));
+  const VpdAreaVerdict verdict = CheckVpdArea(state->Family, handle, vpdArea);
+  if (verdict != VPD_AREA_USABLE) {
+    ReportVpdAreaRefused(static_cast<uint16_t>(SecondIndex(state) + 1), verdict);
     return false;
   }
   return true;
@@ -74,8 +82,9 @@ bool ReadSecondFields(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   const uint16_t nic = static_cast<uint16_t>(SecondIndex(state) + 1);
   const MacReadResult reads = ReadMacsAtOffset(handle, state->MacArea, state->LanCount,
                                                &state->Version, &state->Macs, false);
-  if (!VpdAreaUsable(state->Family, handle, state->VpdArea)) {
-    ReportNoVpdArea(nic);
+  const VpdAreaVerdict verdict = CheckVpdArea(state->Family, handle, state->VpdArea);
+  if (verdict != VPD_AREA_USABLE) {
+    ReportVpdAreaRefused(nic, verdict);
     return false;
   }
   if (!MacReadComplete(reads)) {

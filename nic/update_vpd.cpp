@@ -44,28 +44,40 @@ void UseFileName(WorkerState *state, const char *name) {
   strncpy(state->FileName, name, sizeof(state->FileName) - 1);
 }
 
-bool VpdAreaUsable(const ControllerFamily *family, NAL_ADAPTER_HANDLE handle, uint32_t vpdArea) {
+VpdAreaVerdict CheckVpdArea(const ControllerFamily *family, NAL_ADAPTER_HANDLE handle,
+                            uint32_t vpdArea) {
+  if (vpdArea < kLowestVpdArea) {
+    return VPD_AREA_NONE;
+  }
   const bool overEnableWord = family->EnableKind == VPD_ENABLE_FIXED_WORD &&
                               family->EnableWord >= vpdArea &&
                               family->EnableWord < vpdArea + VPD_NVM_WORDS;
-  return vpdArea >= kLowestVpdArea && !overEnableWord &&
-         !OverlapsNvmWordsRead(handle, vpdArea, VPD_NVM_WORDS);
+  if (overEnableWord || OverlapsNvmWordsRead(handle, vpdArea, VPD_NVM_WORDS)) {
+    return VPD_AREA_OVER_DATA;
+  }
+  return VPD_AREA_USABLE;
 }
 
-void ReportNoVpdArea(uint16_t nic) {
-  printf("NIC%d has no VPD area in its NVM: its VPD structure is neither written nor read.\n",
-         static_cast<int>(nic));
+void ReportVpdAreaRefused(uint16_t nic, VpdAreaVerdict verdict) {
+  if (verdict == VPD_AREA_OVER_DATA) {
+    printf("NIC%d's VPD area lies over words that hold other data (the VPD-enable word, or words "
+           "read for the record): its VPD structure is neither written nor read.\n",
+           static_cast<int>(nic));
+  } else {
+    printf("NIC%d has no VPD area in its NVM: its VPD structure is neither written nor read.\n",
+           static_cast<int>(nic));
+  }
 }
 
 bool KeepVpdAreaClear(WorkerState *state) {
-  if (state->NoVpdArea || state->Handle == nullptr) {
-    return !state->NoVpdArea;
+  if (NoVpdArea(state) || state->Handle == nullptr) {
+    return !NoVpdArea(state);
   }
-  if (!VpdAreaUsable(state->Family, state->Handle, state->VpdArea)) {
-    state->NoVpdArea = true;
-    ReportNoVpdArea(state->Nic);
+  state->AreaVerdict = CheckVpdArea(state->Family, state->Handle, state->VpdArea);
+  if (NoVpdArea(state)) {
+    ReportVpdAreaRefused(state->Nic, state->AreaVerdict);
   }
-  return !state->NoVpdArea;
+  return !NoVpdArea(state);
 }
 
 namespace {
@@ -84,22 +96,22 @@ void LocateVpdArea(WorkerState *state) {
     // the record is neither written nor read there.
     if (state->Handle != nullptr && pointerStatus != NAL_SUCCESS) {
       printf("Read VPD pointer FAILED. Error : %s\n", NalGetStatusCodeDescription(pointerStatus));
-      state->NoVpdArea = true;
+      state->AreaVerdict = VPD_AREA_NONE;
     }
   } else if (state->Family->AreaKind == VPD_AREA_MODULE_CHAIN) {
     if (state->Handle != nullptr) {
       uint16_t vpdArea = 0;
       getTLV_ESeries_LAN_Ptr(state->Handle, &state->MacArea, &vpdArea);
       state->VpdArea = vpdArea;
-      state->NoVpdArea = state->VpdArea == 0;
+      state->AreaVerdict = state->VpdArea == 0 ? VPD_AREA_NONE : VPD_AREA_USABLE;
     }
   }
-  // A pointer or a chain may place the record over the NVM's control words,
-  // its checksum word, the enable word or the words that located it (word 0
-  // included): that is no VPD area either.
-  if (state->Handle != nullptr && !state->NoVpdArea &&
-      !VpdAreaUsable(state->Family, state->Handle, state->VpdArea)) {
-    state->NoVpdArea = true;
+  // A pointer or a chain may place the record over the NVM's control words
+  // and its checksum word (word 0 included), which is no VPD area either, or
+  // over the enable word or the words that located it, which the record must
+  // not overwrite.
+  if (state->Handle != nullptr && !NoVpdArea(state)) {
+    state->AreaVerdict = CheckVpdArea(state->Family, state->Handle, state->VpdArea);
   }
 }
 
@@ -140,8 +152,8 @@ void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_
   state.Handle = CudlGetAdapterHandle(state.SelectedNode);
 
   LocateVpdArea(&state);
-  if (state.NoVpdArea && (import || dump)) {
-    ReportNoVpdArea(nic);
+  if (NoVpdArea(&state) && (import || dump)) {
+    ReportVpdAreaRefused(nic, state.AreaVerdict);
   }
 
   if (import) {

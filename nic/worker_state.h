@@ -14,6 +14,13 @@
 #include "platform/sdk/nal_sdk.h"
 #include "vpd/vpd_types.h"
 
+// Whether a VPD area can take a record, and if not, why.
+enum VpdAreaVerdict : uint8_t {
+  VPD_AREA_USABLE = 0,
+  VPD_AREA_NONE = 1,       // the NVM names none, or names one below word 0x40
+  VPD_AREA_OVER_DATA = 2,  // it lies over the VPD-enable word or words read for other data
+};
+
 // Size of the file-name buffer that holds the information file in use.
 #define WORKER_FILE_NAME_SIZE 80
 
@@ -49,10 +56,12 @@ typedef struct {
   NAL_ADAPTER_HANDLE Handle;
 
   // Where the record and the MAC addresses live in the NVM. A VPD area of 0
-  // after the adapter was opened and searched means it has none.
+  // after the adapter was opened and searched means it has none. Once the
+  // area is given up, the verdict says why, and it is neither written nor
+  // read.
   uint32_t VpdArea;
   uint16_t MacArea;
-  bool NoVpdArea;
+  VpdAreaVerdict AreaVerdict;
 
   // The record's ingredients and the record.
   MacAddressList Macs;
@@ -86,13 +95,18 @@ enum CardMembership : uint8_t {
 // Whether the controller at the 0-based list index `index` (opened, with
 // `handle`), which the list places right before (`before`) or after the
 // chosen NIC's own ports, is one of the chosen NIC's card: it sits on the
-// chosen NIC's PCI segment, on its bus or on the bus next to it on its side;
-// or else it reports the chosen NIC's subsystem vendor ID and subsystem ID.
-// Its identity is read (into *identity, else all zero) only when its place
-// does not decide.
+// chosen NIC's PCI segment and bus, or before the chosen ports on the bus
+// right below (OnCardBuses); or else it reports the chosen NIC's subsystem
+// vendor ID and subsystem ID. Its identity is read (into *identity, else all
+// zero; the read's status into *identityStatus) only when its place does not
+// decide.
 CardMembership FurtherControllerMembership(const WorkerState *state, NAL_ADAPTER_HANDLE handle,
-                                           uint32_t index, bool before,
-                                           NAL_VENDOR_INFO *identity);
+                                           uint32_t index, bool before, NAL_VENDOR_INFO *identity,
+                                           NAL_STATUS *identityStatus);
+
+// Says that a controller next to the chosen NIC's ports is not taken for
+// one of its card because its identity could not be read.
+void ReportIdentityUnread(uint32_t nic, NAL_STATUS status);
 
 // Copies a file name into the worker's file-name buffer.
 void UseFileName(WorkerState *state, const char *name);
@@ -139,18 +153,23 @@ void DumpStoredVpd(WorkerState *state);
 // that it is never taken for saved.
 void ReportDumpNotSaved(const char *fileName);
 
-// Whether a VPD area can take a record on this controller: at or above word
-// 0x40 (below lie the control words and the checksum word), not over the
-// family's fixed VPD-enable word, not over a word this run read through the
-// handle for other data.
-bool VpdAreaUsable(const ControllerFamily *family, NAL_ADAPTER_HANDLE handle, uint32_t vpdArea);
+// Whether a VPD area can take a record on this controller: it is named and
+// at or above word 0x40 (below lie the control words and the checksum word),
+// and it lies neither over the family's fixed VPD-enable word nor over a
+// word this run read through the handle for other data.
+VpdAreaVerdict CheckVpdArea(const ControllerFamily *family, NAL_ADAPTER_HANDLE handle,
+                            uint32_t vpdArea);
 
-// "NIC<n> has no VPD area in its NVM: ..."
-void ReportNoVpdArea(uint16_t nic);
+// Whether the selected adapter's VPD area has been given up.
+inline bool NoVpdArea(const WorkerState *state) { return state->AreaVerdict != VPD_AREA_USABLE; }
+
+// Says why NIC<n>'s VPD area is not used: it has none, or it lies over
+// words that hold other data.
+void ReportVpdAreaRefused(uint16_t nic, VpdAreaVerdict verdict);
 
 // After the import's reads: the selected adapter's VPD area is given up
-// (with the no-VPD-area line) when it lies over words read for other data.
-// True while the adapter has a VPD area.
+// (with its line) when it lies over words read for other data. True while
+// the adapter has a VPD area.
 bool KeepVpdAreaClear(WorkerState *state);
 
 // Says which of the record's fields could not be read (the version text,

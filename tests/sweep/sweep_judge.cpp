@@ -275,6 +275,7 @@ void CheckOutputFiles(const SweepScenario &scenario, const RunRules &rules, cons
 const char *const kConsequenceMessages[] = {
     "NIC not found.\n",
     "has no VPD area in its NVM",
+    "VPD area lies over words that hold other data",
     "Error getting the second LAN",
     "is not the second controller of this card",
     "Not able to import VPD information",

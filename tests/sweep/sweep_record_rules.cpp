@@ -138,6 +138,7 @@ bool ReadLater(const RunResult &run, const std::vector<std::string> &images, siz
 
 const char kKeepsRecord[] = "The VPD structure is not written: the NVM of NIC%u keeps its stored VPD structure.%n";
 const char kNoVpdArea[] = "NIC%u has no VPD area in its NVM%n";
+const char kVpdAreaOverData[] = "NIC%u's VPD area lies over words that hold other data%n";
 const char kPartlyWritten[] =
     "Error: the NVM of NIC%u now holds a partly written VPD structure, and its checksum is not updated.%n";
 const char kMayBePartlyWritten[] =
@@ -352,9 +353,11 @@ bool ReadsGivenAddresses(const SweepScenario &scenario, const RunRules &rules, c
 void CheckRefusals(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
                    const std::vector<std::string> &images, Verdict *verdict) {
   std::vector<NamedLine> refusals = LinesNaming(scenario, run.console, kKeepsRecord);
-  for (const NamedLine &line : LinesNaming(scenario, run.console, kNoVpdArea)) {
-    const ImageRule *image = FindImage(rules, line.image);
-    if (image != nullptr && !RecordWrittenBefore(run, images, *image, line.at)) refusals.push_back(line);
+  for (const char *format : {kNoVpdArea, kVpdAreaOverData}) {
+    for (const NamedLine &line : LinesNaming(scenario, run.console, format)) {
+      const ImageRule *image = FindImage(rules, line.image);
+      if (image != nullptr && !RecordWrittenBefore(run, images, *image, line.at)) refusals.push_back(line);
+    }
   }
   std::set<std::string> judged;
   for (const NamedLine &refusal : refusals) {

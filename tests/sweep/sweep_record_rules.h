@@ -35,8 +35,9 @@ void CheckUpdatedReads(const SweepScenario &scenario, const RunRules &rules, con
                        size_t from, size_t to, Verdict *verdict);
 
 // A run that refuses a controller's record (its console says that the NVM
-// of NIC<n> keeps its stored VPD structure, or that NIC<n> has no VPD area)
-// changes nothing in that controller's NVM.
+// of NIC<n> keeps its stored VPD structure, that NIC<n> has no VPD area, or
+// that its VPD area lies over other data) changes nothing in that
+// controller's NVM.
 void CheckRefusals(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
                    const std::vector<std::string> &images, Verdict *verdict);
 

@@ -286,10 +286,12 @@ TEST(CardTopology, TheNextControllerIsTheDeviceRightAfterTheChosenNicsPorts) {
   }
 }
 
-// A card with two controllers has its own PCIe switch: each controller on a
-// bus of its own, on consecutive numbers. Its further controller sits on the
-// chosen NIC's bus or on the next one on its side, on the same segment.
-TEST(CardTopology, AFurtherControllerSitsOnTheChosenBusOrTheNextOneOnItsSide) {
+// A card with two controllers has its own PCIe switch, and buses are
+// numbered depth first: its controllers sit on consecutive buses, and the
+// next slot's card on the bus after the card's last controller. Only the
+// chosen NIC's own bus, and before its ports the bus right below, are the
+// card's whichever of its controllers was chosen; on the same segment.
+TEST(CardTopology, OnlyTheChosenBusAndTheBusBelowItBeforeItsPortsAreTheCards) {
   SimSession session;
   const char *locations[] = {"0000:00:00.0", "0000:04:00.0", "0000:05:00.0",
                              "0000:05:00.1", "0000:05:01.0", "0000:06:00.0",
@@ -309,11 +311,12 @@ TEST(CardTopology, AFurtherControllerSitsOnTheChosenBusOrTheNextOneOnItsSide) {
   const BusCase cases[] = {
       {2, 1, true, true},    {2, 1, false, false},  // bus 04 before bus 05, not after it
       {2, 4, false, true},   {2, 4, true, true},    // the chosen bus itself, either side
-      {2, 5, false, true},   {2, 5, true, false},   // bus 06 after bus 05, not before it
+      {2, 3, false, true},                          // ... another function of it
+      {2, 5, false, false},  {2, 5, true, false},   // bus 06: maybe the next slot's card
       {2, 6, false, false},  {2, 0, true, false},   // two buses away
       {2, 8, false, false},                         // bus 06 of another segment
-      {7, 0, false, false},                         // no wrap from bus ff to bus 00
-      {1, 2, false, true},   {2, 20, false, false}, // outside the list
+      {7, 0, false, false},  {0, 7, true, false},   // no wrap between bus ff and bus 00
+      {2, 20, false, false},                        // outside the list
   };
   for (const BusCase &c : cases) {
     SCOPED_TRACE(std::to_string(c.Chosen) + " " + std::to_string(c.Other) + " " +

@@ -79,25 +79,28 @@ TEST(CardTopology, EachMultiControllerSubsystemIdAndNoOtherMarksTheCard) {
   }
 }
 
-// A further controller belongs to the chosen NIC's card where it sits on the
-// card's buses (the chosen bus, or the next one on its side), whatever it
-// reports; elsewhere only when it reports the chosen NIC's subsystem vendor
-// and subsystem IDs. Its identity is read only where its place does not
-// decide.
+// A further controller belongs to the chosen NIC's card where only the
+// card's own controller can sit (the chosen bus, or before its ports the bus
+// right below), whatever it reports. Elsewhere, the bus right after the
+// chosen one's among them, where the next slot's card may sit, it belongs
+// only when it reports the chosen NIC's subsystem vendor and subsystem IDs.
+// Its identity is read only where its place does not decide.
 TEST(CardTopology, AFurtherControllerIsTheCardsByItsPlaceOrElseByItsIdentity) {
   SimSession session;
   WriteText("SimMachine.txt",
             "function 0000:04:00.0 8086 1572 8086 0001 01 n0.bin\n"
             "function 0000:05:00.0 8086 1593 8086 0847 01 n1.bin\n"  // the chosen NIC2
-            "function 0000:06:00.0 8086 1572 8086 0001 01 n2.bin\n"
-            "function 0000:09:00.0 8086 1593 8086 0847 01 n3.bin\n"
-            "function 0000:0b:00.0 8086 1593 1028 0847 01 n4.bin\n"
-            "function 0000:0d:00.0 8086 1593 8086 0001 01 n5.bin\n"
-            "function 0000:0f:00.0 8086 1593 8086 0847 01 n6.bin\n"
+            "function 0000:05:01.0 8086 1572 8086 0001 01 n2.bin\n"
+            "function 0000:06:00.0 8086 1572 8086 0847 01 n3.bin\n"
+            "function 0000:06:01.0 8086 1572 8086 0001 01 n4.bin\n"
+            "function 0000:09:00.0 8086 1593 8086 0847 01 n5.bin\n"
+            "function 0000:0b:00.0 8086 1593 1028 0847 01 n6.bin\n"
+            "function 0000:0d:00.0 8086 1593 8086 0001 01 n7.bin\n"
+            "function 0000:0f:00.0 8086 1593 8086 0847 01 n8.bin\n"
             "fault 0000:0f:00.0 vendor-info\n");
-  for (int i = 0; i < 7; ++i) WriteErasedImage("n" + std::to_string(i) + ".bin", 0x8000);
+  for (int i = 0; i < 9; ++i) WriteErasedImage("n" + std::to_string(i) + ".bin", 0x8000);
   ASSERT_EQ(session.Start(), 0u);
-  ASSERT_EQ(CreateNicList(session.HeadAddress()), 7u);
+  ASSERT_EQ(CreateNicList(session.HeadAddress()), 9u);
   WorkerState state;
   memset(&state, 0, sizeof(state));
   state.Nic = 2;
@@ -112,21 +115,27 @@ TEST(CardTopology, AFurtherControllerIsTheCardsByItsPlaceOrElseByItsIdentity) {
     uint16_t IdentitySsid;  // what the identity read gave; 0 when not read
   };
   const MemberCase cases[] = {
-      {0, true, CARD_MEMBER, 0},         // the bus before, on that side: its own SSID is no matter
-      {0, false, CARD_OTHER, 0x0001},    // the bus before, but it should follow the ports
-      {2, false, CARD_MEMBER, 0},        // the bus after, another model with its own SSID
-      {2, true, CARD_OTHER, 0x0001},
-      {3, false, CARD_MEMBER, 0x0847},   // elsewhere, with the card's IDs
-      {4, false, CARD_OTHER, 0x0847},    // elsewhere, another subsystem vendor
-      {5, false, CARD_OTHER, 0x0001},    // elsewhere, another subsystem ID
-      {6, false, CARD_MEMBERSHIP_UNKNOWN, 0},  // elsewhere, identity unreadable
+      {0, true, CARD_MEMBER, 0},         // the bus below, on that side: its own SSID is no matter
+      {0, false, CARD_OTHER, 0x0001},    // the bus below, but it should follow the ports
+      {2, false, CARD_MEMBER, 0},        // the chosen bus, another model with its own SSID
+      {2, true, CARD_MEMBER, 0},
+      {3, false, CARD_MEMBER, 0x0847},   // the bus after, another model with the card's IDs
+      {4, false, CARD_OTHER, 0x0001},    // the bus after, its own SSID: the next slot's card
+      {4, true, CARD_OTHER, 0x0001},
+      {5, false, CARD_MEMBER, 0x0847},   // elsewhere, with the card's IDs
+      {6, false, CARD_OTHER, 0x0847},    // elsewhere, another subsystem vendor
+      {7, false, CARD_OTHER, 0x0001},    // elsewhere, another subsystem ID
+      {8, false, CARD_MEMBERSHIP_UNKNOWN, 0},  // elsewhere, identity unreadable
   };
   for (const MemberCase &c : cases) {
     SCOPED_TRACE(std::to_string(c.Index) + (c.Before ? " before" : " after"));
     NAL_VENDOR_INFO identity;
     memset(&identity, 0xEE, sizeof(identity));
-    EXPECT_EQ(FurtherControllerMembership(&state, session.Open(c.Index), c.Index, c.Before, &identity),
+    NAL_STATUS status = 0xEEEEEEEEu;
+    EXPECT_EQ(FurtherControllerMembership(&state, session.Open(c.Index), c.Index, c.Before,
+                                          &identity, &status),
               c.Expected);
     EXPECT_EQ(identity.SubDeviceId, c.IdentitySsid);
+    EXPECT_EQ(status != NAL_SUCCESS, c.Expected == CARD_MEMBERSHIP_UNKNOWN);
   }
 }
