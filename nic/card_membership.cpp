@@ -27,7 +27,7 @@ CardMembership FurtherControllerMembership(const WorkerState *state, NAL_ADAPTER
 }
 
 void ReportIdentityUnread(uint32_t nic, NAL_STATUS status) {
-  printf("Error: the identity of NIC%d could not be read (%s): it is not taken for a controller "
-         "of this card.\n",
+  printf("NIC%d is not taken for a controller of this card: its identity could not be read. "
+         "Error : %s\n",
          static_cast<int>(nic), NalGetStatusCodeDescription(status));
 }
