@@ -67,12 +67,8 @@ bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   state->MacArea = kNoMacArea;
   getTLV_ESeries_LAN_Ptr(handle, &state->MacArea, &vpdArea);
   state->VpdArea = vpdArea;
-  const VpdAreaVerdict verdict = CheckVpdArea(state->Family, handle, vpdArea);
-  if (verdict != VPD_AREA_USABLE) {
-    ReportVpdAreaRefused(static_cast<uint16_t>(SecondIndex(state) + 1), verdict);
-    return false;
-  }
-  return true;
+  return CheckAndReportVpdArea(state->Family, handle, vpdArea,
+                               static_cast<uint16_t>(SecondIndex(state) + 1)) == VPD_AREA_USABLE;
 }
 
 // Reads the second controller's version text and port addresses. False
@@ -82,9 +78,7 @@ bool ReadSecondFields(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   const uint16_t nic = static_cast<uint16_t>(SecondIndex(state) + 1);
   const MacReadResult reads = ReadMacsAtOffset(handle, state->MacArea, state->LanCount,
                                                &state->Version, &state->Macs, false);
-  const VpdAreaVerdict verdict = CheckVpdArea(state->Family, handle, state->VpdArea);
-  if (verdict != VPD_AREA_USABLE) {
-    ReportVpdAreaRefused(nic, verdict);
+  if (CheckAndReportVpdArea(state->Family, handle, state->VpdArea, nic) != VPD_AREA_USABLE) {
     return false;
   }
   if (!MacReadComplete(reads)) {

@@ -69,15 +69,20 @@ void ReportVpdAreaRefused(uint16_t nic, VpdAreaVerdict verdict) {
   }
 }
 
-bool KeepVpdAreaClear(WorkerState *state) {
-  if (NoVpdArea(state) || state->Handle == nullptr) {
-    return !NoVpdArea(state);
+VpdAreaVerdict CheckAndReportVpdArea(const ControllerFamily *family, NAL_ADAPTER_HANDLE handle,
+                                     uint32_t vpdArea, uint16_t nic) {
+  const VpdAreaVerdict verdict = CheckVpdArea(family, handle, vpdArea);
+  if (verdict != VPD_AREA_USABLE) {
+    ReportVpdAreaRefused(nic, verdict);
   }
-  state->AreaVerdict = CheckVpdArea(state->Family, state->Handle, state->VpdArea);
-  if (NoVpdArea(state)) {
-    ReportVpdAreaRefused(state->Nic, state->AreaVerdict);
+  return verdict;
+}
+
+void KeepVpdAreaClear(WorkerState *state) {
+  if (!NoVpdArea(state) && state->Handle != nullptr) {
+    state->AreaVerdict =
+        CheckAndReportVpdArea(state->Family, state->Handle, state->VpdArea, state->Nic);
   }
-  return !NoVpdArea(state);
 }
 
 namespace {

@@ -167,10 +167,13 @@ inline bool NoVpdArea(const WorkerState *state) { return state->AreaVerdict != V
 // words that hold other data.
 void ReportVpdAreaRefused(uint16_t nic, VpdAreaVerdict verdict);
 
+// CheckVpdArea, followed by NIC<n>'s line when the area is not used.
+VpdAreaVerdict CheckAndReportVpdArea(const ControllerFamily *family, NAL_ADAPTER_HANDLE handle,
+                                     uint32_t vpdArea, uint16_t nic);
+
 // After the import's reads: the selected adapter's VPD area is given up
-// (with its line) when it lies over words read for other data. True while
-// the adapter has a VPD area.
-bool KeepVpdAreaClear(WorkerState *state);
+// (with its line) when it lies over words read for other data.
+void KeepVpdAreaClear(WorkerState *state);
 
 // Says which of the record's fields could not be read (the version text,
 // port addresses), so the NIC's NVM keeps its stored record.
