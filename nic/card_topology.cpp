@@ -99,12 +99,19 @@ bool IsPortOfNextController(uint16_t nicNumber, uint32_t index, CUDL_ADAPTER_NOD
   return index >= next && OnOneDevice(LocationAt(index, listHead), LocationAt(next, listHead));
 }
 
+bool OnOneSegment(uint32_t a, uint32_t b, CUDL_ADAPTER_NODE **listHead) {
+  const NAL_DEVICE_LOCATION *first = LocationAt(a, listHead);
+  const NAL_DEVICE_LOCATION *second = LocationAt(b, listHead);
+  return first != nullptr && second != nullptr &&
+         first->Pci.Fields.Segment == second->Pci.Fields.Segment;
+}
+
 bool OnCardBuses(uint32_t chosen, uint32_t other, bool before, CUDL_ADAPTER_NODE **listHead) {
-  const NAL_DEVICE_LOCATION *own = LocationAt(chosen, listHead);
-  const NAL_DEVICE_LOCATION *further = LocationAt(other, listHead);
-  if (own == nullptr || further == nullptr || own->Pci.Fields.Segment != further->Pci.Fields.Segment) {
+  if (!OnOneSegment(chosen, other, listHead)) {
     return false;
   }
+  const NAL_DEVICE_LOCATION *own = LocationAt(chosen, listHead);
+  const NAL_DEVICE_LOCATION *further = LocationAt(other, listHead);
   const uint32_t ownBus = own->Pci.Fields.Bus;
   const uint32_t furtherBus = further->Pci.Fields.Bus;
   return furtherBus == ownBus || (before && furtherBus + 1 == ownBus);

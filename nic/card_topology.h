@@ -44,6 +44,10 @@ uint32_t NextControllerIndex(uint16_t nicNumber, CUDL_ADAPTER_NODE **listHead);
 // directly follows NICn's own ports in the list.
 bool IsPortOfNextController(uint16_t nicNumber, uint32_t index, CUDL_ADAPTER_NODE **listHead);
 
+// Whether the entries at two 0-based indexes sit on one PCI segment. A card
+// never spans two segments, so entries on two are two cards.
+bool OnOneSegment(uint32_t a, uint32_t b, CUDL_ADAPTER_NODE **listHead);
+
 // Whether the entry at the 0-based `other` sits where only a further
 // controller of the chosen entry's card can sit: on the chosen entry's PCI
 // segment and bus, or, when it comes before the chosen entry's ports, on the

@@ -110,9 +110,10 @@ void ListCardPorts(WorkerState *state, uint32_t furtherIndex) {
 }
 
 // Whether the further controller at `index` is taken as one of the chosen
-// card's. A controller of another card is not: the line says so, and the
-// record keeps the chosen NIC's own ports. One whose identity cannot be read
-// is not either: the record would describe ports it could not vouch for, so
+// card's. A controller of another card (on another PCI segment, whatever it
+// reports) is not: the line says so, and the record keeps the chosen NIC's
+// own ports. One whose identity cannot be read where it may be the card's is
+// not either: the record would describe ports it could not vouch for, so
 // their slots count as unread.
 bool TakeFurtherController(WorkerState *state, NAL_ADAPTER_HANDLE further, uint32_t index,
                            bool countBack) {
@@ -120,13 +121,10 @@ bool TakeFurtherController(WorkerState *state, NAL_ADAPTER_HANDLE further, uint3
   NAL_STATUS identityStatus = NAL_SUCCESS;
   const CardMembership membership =
       FurtherControllerMembership(state, further, index, countBack, &identity, &identityStatus);
-  if (membership == CARD_OTHER) {
-    printf("NIC%d is not the further controller of this card (device %04X, SSID %04X): its "
-           "ports are not taken.\n",
-           static_cast<int>(index + 1), static_cast<unsigned>(identity.DeviceId),
-           static_cast<unsigned>(identity.SubDeviceId));
-  } else if (membership == CARD_MEMBERSHIP_UNKNOWN) {
-    ReportIdentityUnread(index + 1, identityStatus);
+  if (membership != CARD_MEMBER) {
+    ReportControllerNotTaken(index + 1, FURTHER_CONTROLLER, identity, identityStatus);
+  }
+  if (membership == CARD_MEMBERSHIP_UNKNOWN) {
     MacReadResult unread = {};
     unread.SlotsAsked = unread.SlotsMissing = static_cast<uint8_t>(MacSlotBit(2) | MacSlotBit(3));
     AddMacReads(&state->Reads, unread);

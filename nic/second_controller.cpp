@@ -20,41 +20,40 @@ uint16_t SecondIndex(const WorkerState *state) {
 
 // Opens the second controller's adapter and makes sure that it belongs to
 // the same card: a port of the controller right after the chosen NIC's own
-// ports, on the chosen NIC's bus or, elsewhere (the next bus among them),
-// with the chosen NIC's subsystem vendor ID and subsystem ID. Any other list
-// entry is another card, whose NVM is left alone, and so is an entry whose
-// identity cannot be read. Returns its handle, or null (after a message)
-// when there is none to work on; *otherCard tells the two apart.
+// ports, on the chosen NIC's PCI segment and bus or, elsewhere on its segment
+// (the next bus among them), with the chosen NIC's subsystem vendor ID and
+// subsystem ID. Any other list entry is another card, whose NVM is left
+// alone, and so is an entry whose identity cannot be read. The dump keeps
+// what the import in the same run decided. Returns its handle, or null
+// (after a message) when there is none to work on; *otherCard tells the two
+// apart.
 NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
   const uint16_t index = SecondIndex(state);
+  SecondControllerVerdict &verdict = state->Second;
   *otherCard = false;
+  if (verdict.Decided && verdict.Membership != CARD_MEMBER) {
+    ReportControllerNotTaken(index + 1u, SECOND_CONTROLLER, verdict.Identity,
+                             verdict.IdentityStatus);
+    *otherCard = true;
+    return nullptr;
+  }
   NAL_ADAPTER_HANDLE handle = OpenListAdapterHandle(state, index);
   if (handle == nullptr) {
     printf("Error getting the second LAN nNIC = %d.\n", static_cast<int>(index));
     return nullptr;
   }
-  NAL_VENDOR_INFO identity;
-  NAL_STATUS identityStatus = NAL_SUCCESS;
-  CardMembership membership = CARD_OTHER;
-  if (IsPortOfNextController(state->Nic, index, state->ListHead)) {
-    membership =
-        FurtherControllerMembership(state, handle, index, false, &identity, &identityStatus);
-  } else {
-    // Not the next controller at all; its identity only names it.
-    memset(&identity, 0, sizeof(identity));
-    NalGetVendorInformation(handle, &identity);
+  if (!verdict.Decided) {
+    verdict.Membership = SecondControllerMembership(state, handle, index, &verdict.Identity,
+                                                    &verdict.IdentityStatus);
+    verdict.Decided = true;
+    if (verdict.Membership != CARD_MEMBER) {
+      ReportControllerNotTaken(index + 1u, SECOND_CONTROLLER, verdict.Identity,
+                               verdict.IdentityStatus);
+      *otherCard = true;
+      return nullptr;
+    }
   }
-  if (membership == CARD_MEMBER) {
-    return handle;
-  }
-  if (membership == CARD_MEMBERSHIP_UNKNOWN) {
-    ReportIdentityUnread(index + 1u, identityStatus);
-  } else {
-    printf("NIC%d is not the second controller of this card (SSID %04X): it is left untouched.\n",
-           static_cast<int>(index + 1), static_cast<unsigned>(identity.SubDeviceId));
-  }
-  *otherCard = true;
-  return nullptr;
+  return handle;
 }
 
 // Finds the second controller's VPD and MAC areas. A chain without a MAC
@@ -67,8 +66,9 @@ bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   state->MacArea = kNoMacArea;
   getTLV_ESeries_LAN_Ptr(handle, &state->MacArea, &vpdArea);
   state->VpdArea = vpdArea;
-  return CheckAndReportVpdArea(state->Family, handle, vpdArea,
-                               static_cast<uint16_t>(SecondIndex(state) + 1)) == VPD_AREA_USABLE;
+  state->Second.Area = CheckAndReportVpdArea(state->Family, handle, vpdArea,
+                                             static_cast<uint16_t>(SecondIndex(state) + 1));
+  return state->Second.Area == VPD_AREA_USABLE;
 }
 
 // Reads the second controller's version text and port addresses. False
@@ -78,7 +78,8 @@ bool ReadSecondFields(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   const uint16_t nic = static_cast<uint16_t>(SecondIndex(state) + 1);
   const MacReadResult reads = ReadMacsAtOffset(handle, state->MacArea, state->LanCount,
                                                &state->Version, &state->Macs, false);
-  if (CheckAndReportVpdArea(state->Family, handle, state->VpdArea, nic) != VPD_AREA_USABLE) {
+  state->Second.Area = CheckAndReportVpdArea(state->Family, handle, state->VpdArea, nic);
+  if (state->Second.Area != VPD_AREA_USABLE) {
     return false;
   }
   if (!MacReadComplete(reads)) {
@@ -128,6 +129,13 @@ void WriteSecondControllerVpd(WorkerState *state) {
 }
 
 void DumpSecondControllerVpd(WorkerState *state) {
+  // A VPD area that the import in this run refused is not read now either:
+  // the import said it is neither written nor read, and the operator's
+  // VPDInfo2.txt stays as it is.
+  if (state->Second.Area != VPD_AREA_USABLE) {
+    ReportVpdAreaRefused(static_cast<uint16_t>(SecondIndex(state) + 1), state->Second.Area);
+    return;
+  }
   bool otherCard = false;
   NAL_ADAPTER_HANDLE handle = OpenSecondAdapter(state, &otherCard);
   if (otherCard) {

@@ -21,6 +21,25 @@ enum VpdAreaVerdict : uint8_t {
   VPD_AREA_OVER_DATA = 2,  // it lies over the VPD-enable word or words read for other data
 };
 
+// Whether a further controller belongs to the chosen NIC's card.
+enum CardMembership : uint8_t {
+  CARD_MEMBER = 0,
+  CARD_OTHER = 1,               // another card's: its ports are not taken
+  CARD_MEMBERSHIP_UNKNOWN = 2,  // its identity could not be read
+};
+
+// What the import decided about the second controller. The dump in the same
+// run keeps it, so that nothing the import said of that controller is undone:
+// a controller it did not take stays untaken, and a VPD area it refused is
+// not read.
+typedef struct {
+  bool Decided;                 // the second adapter was opened and judged
+  CardMembership Membership;
+  NAL_VENDOR_INFO Identity;     // names a controller that is not taken
+  NAL_STATUS IdentityStatus;    // the identity read's status; its line when failed
+  VpdAreaVerdict Area;          // its VPD area, once judged
+} SecondControllerVerdict;
+
 // Size of the file-name buffer that holds the information file in use.
 #define WORKER_FILE_NAME_SIZE 80
 
@@ -73,6 +92,9 @@ typedef struct {
   // a record with a field that could not be read is built and saved, but
   // not written to the NVM.
   MacReadResult Reads;
+
+  // The second controller of a two-controller card.
+  SecondControllerVerdict Second;
 } WorkerState;
 
 // Opens the list entry at a 0-based index as the worker opens every adapter
@@ -85,28 +107,37 @@ CUDL_ADAPTER_NODE *OpenListAdapter(WorkerState *state, uint32_t index, NAL_STATU
 // there is no such entry or the open gave no handle.
 NAL_ADAPTER_HANDLE OpenListAdapterHandle(WorkerState *state, uint32_t index);
 
-// Whether a further controller belongs to the chosen NIC's card.
-enum CardMembership : uint8_t {
-  CARD_MEMBER = 0,
-  CARD_OTHER = 1,               // another card's: its ports are not taken
-  CARD_MEMBERSHIP_UNKNOWN = 2,  // its identity could not be read
-};
-
 // Whether the controller at the 0-based list index `index` (opened, with
 // `handle`), which the list places right before (`before`) or after the
 // chosen NIC's own ports, is one of the chosen NIC's card: it sits on the
 // chosen NIC's PCI segment and bus, or before the chosen ports on the bus
-// right below (OnCardBuses); or else it reports the chosen NIC's subsystem
-// vendor ID and subsystem ID. Its identity is read (into *identity, else all
-// zero; the read's status into *identityStatus) only when its place does not
-// decide.
+// right below (OnCardBuses); never on another PCI segment; or else it
+// reports the chosen NIC's subsystem vendor ID and subsystem ID. Its
+// identity is read (into *identity, else all zero; the read's status into
+// *identityStatus) only when its place does not decide that it is the
+// card's.
 CardMembership FurtherControllerMembership(const WorkerState *state, NAL_ADAPTER_HANDLE handle,
                                            uint32_t index, bool before, NAL_VENDOR_INFO *identity,
                                            NAL_STATUS *identityStatus);
 
-// Says that a controller next to the chosen NIC's ports is not taken for
-// one of its card because its identity could not be read.
-void ReportIdentityUnread(uint32_t nic, NAL_STATUS status);
+// The same for the second controller's list entry at `index`: never the
+// card's unless it is a port of the controller that follows the chosen NIC's
+// ports; its identity is then read only to name it.
+CardMembership SecondControllerMembership(const WorkerState *state, NAL_ADAPTER_HANDLE handle,
+                                          uint32_t index, NAL_VENDOR_INFO *identity,
+                                          NAL_STATUS *identityStatus);
+
+// The controller that a line about a controller that is not taken names.
+enum ControllerRole : uint8_t {
+  FURTHER_CONTROLLER = 0,  // its ports would go into the chosen NIC's record
+  SECOND_CONTROLLER = 1,   // it would get a record of its own
+};
+
+// Says that the controller at NIC<nic> is not taken for one of the chosen
+// NIC's card: it is another card's (named by its identity), or its identity
+// could not be read (the read's status is not success).
+void ReportControllerNotTaken(uint32_t nic, ControllerRole role, const NAL_VENDOR_INFO &identity,
+                              NAL_STATUS identityStatus);
 
 // Copies a file name into the worker's file-name buffer.
 void UseFileName(WorkerState *state, const char *name);
