@@ -81,10 +81,12 @@ TEST(CardTopology, EachMultiControllerSubsystemIdAndNoOtherMarksTheCard) {
 
 // A further controller belongs to the chosen NIC's card where only the
 // card's own controller can sit (the chosen bus, or before its ports the bus
-// right below), whatever it reports. Elsewhere, the bus right after the
-// chosen one's among them, where the next slot's card may sit, it belongs
-// only when it reports the chosen NIC's subsystem vendor and subsystem IDs.
-// Its identity is read only where its place does not decide.
+// right below), whatever it reports. Elsewhere on the chosen segment, the bus
+// right after the chosen one's among them, where the next slot's card may
+// sit, it belongs only when it reports the chosen NIC's subsystem vendor and
+// subsystem IDs. On another segment it never belongs, whatever it reports or
+// whether it can report at all. Its identity is read only where its place
+// does not make it the card's.
 TEST(CardTopology, AFurtherControllerIsTheCardsByItsPlaceOrElseByItsIdentity) {
   SimSession session;
   WriteText("SimMachine.txt",
@@ -97,10 +99,14 @@ TEST(CardTopology, AFurtherControllerIsTheCardsByItsPlaceOrElseByItsIdentity) {
             "function 0000:0b:00.0 8086 1593 1028 0847 01 n6.bin\n"
             "function 0000:0d:00.0 8086 1593 8086 0001 01 n7.bin\n"
             "function 0000:0f:00.0 8086 1593 8086 0847 01 n8.bin\n"
-            "fault 0000:0f:00.0 vendor-info\n");
-  for (int i = 0; i < 9; ++i) WriteErasedImage("n" + std::to_string(i) + ".bin", 0x8000);
+            "function 0001:04:00.0 8086 1593 8086 0847 01 n9.bin\n"
+            "function 0001:05:00.0 8086 1593 8086 0847 01 n10.bin\n"
+            "function 0001:06:00.0 8086 1593 8086 0847 01 n11.bin\n"
+            "fault 0000:0f:00.0 vendor-info\n"
+            "fault 0001:06:00.0 vendor-info\n");
+  for (int i = 0; i < 12; ++i) WriteErasedImage("n" + std::to_string(i) + ".bin", 0x8000);
   ASSERT_EQ(session.Start(), 0u);
-  ASSERT_EQ(CreateNicList(session.HeadAddress()), 9u);
+  ASSERT_EQ(CreateNicList(session.HeadAddress()), 12u);
   WorkerState state;
   memset(&state, 0, sizeof(state));
   state.Nic = 2;
@@ -113,19 +119,27 @@ TEST(CardTopology, AFurtherControllerIsTheCardsByItsPlaceOrElseByItsIdentity) {
     bool Before;
     CardMembership Expected;
     uint16_t IdentitySsid;  // what the identity read gave; 0 when not read
+    bool IdentityUnread;    // the identity read failed
   };
   const MemberCase cases[] = {
-      {0, true, CARD_MEMBER, 0},         // the bus below, on that side: its own SSID is no matter
-      {0, false, CARD_OTHER, 0x0001},    // the bus below, but it should follow the ports
-      {2, false, CARD_MEMBER, 0},        // the chosen bus, another model with its own SSID
-      {2, true, CARD_MEMBER, 0},
-      {3, false, CARD_MEMBER, 0x0847},   // the bus after, another model with the card's IDs
-      {4, false, CARD_OTHER, 0x0001},    // the bus after, its own SSID: the next slot's card
-      {4, true, CARD_OTHER, 0x0001},
-      {5, false, CARD_MEMBER, 0x0847},   // elsewhere, with the card's IDs
-      {6, false, CARD_OTHER, 0x0847},    // elsewhere, another subsystem vendor
-      {7, false, CARD_OTHER, 0x0001},    // elsewhere, another subsystem ID
-      {8, false, CARD_MEMBERSHIP_UNKNOWN, 0},  // elsewhere, identity unreadable
+      {0, true, CARD_MEMBER, 0, false},         // the bus below, on that side: its own SSID is no matter
+      {0, false, CARD_OTHER, 0x0001, false},    // the bus below, but it should follow the ports
+      {2, false, CARD_MEMBER, 0, false},        // the chosen bus, another model with its own SSID
+      {2, true, CARD_MEMBER, 0, false},
+      {3, false, CARD_MEMBER, 0x0847, false},   // the bus after, another model with the card's IDs
+      {4, false, CARD_OTHER, 0x0001, false},    // the bus after, its own SSID: the next slot's card
+      {4, true, CARD_OTHER, 0x0001, false},
+      {5, false, CARD_MEMBER, 0x0847, false},   // elsewhere, with the card's IDs
+      {6, false, CARD_OTHER, 0x0847, false},    // elsewhere, another subsystem vendor
+      {7, false, CARD_OTHER, 0x0001, false},    // elsewhere, another subsystem ID
+      {8, false, CARD_MEMBERSHIP_UNKNOWN, 0, true},  // elsewhere, identity unreadable
+      // Another segment, with the card's IDs: the bus below (before the
+      // ports), the chosen bus, and the bus after; there an unreadable
+      // identity does not make it the card's either.
+      {9, true, CARD_OTHER, 0x0847, false},
+      {10, false, CARD_OTHER, 0x0847, false},
+      {10, true, CARD_OTHER, 0x0847, false},
+      {11, false, CARD_OTHER, 0, true},
   };
   for (const MemberCase &c : cases) {
     SCOPED_TRACE(std::to_string(c.Index) + (c.Before ? " before" : " after"));
@@ -136,6 +150,6 @@ TEST(CardTopology, AFurtherControllerIsTheCardsByItsPlaceOrElseByItsIdentity) {
                                           &identity, &status),
               c.Expected);
     EXPECT_EQ(identity.SubDeviceId, c.IdentitySsid);
-    EXPECT_EQ(status != NAL_SUCCESS, c.Expected == CARD_MEMBERSHIP_UNKNOWN);
+    EXPECT_EQ(status != NAL_SUCCESS, c.IdentityUnread);
   }
 }
