@@ -241,6 +241,30 @@ bool DumpsSecondArea(const RunResult &run, const RunResult *clean, const ImageRu
   return false;
 }
 
+// The line of the import's second-record section (from "Importing VPD
+// information for next LAN." up to the dump's first line) that says the
+// second controller is not taken or its VPD area is neither written nor
+// read; empty when there is none.
+std::string SecondRefusal(const std::string &console) {
+  const size_t from = console.find(kNextRecord);
+  if (from == std::string::npos) return "";
+  size_t to = console.find("\nVPD.\n", from);
+  const size_t old = console.find("\nOldVPD.\n", from);
+  if (old < to) to = old;
+  if (to == std::string::npos) to = console.size();
+  const std::string section = console.substr(from, to - from);
+  for (const char *refusal : {"neither written nor read", "is not the second controller of this card",
+                              "is not taken for a controller of this card"}) {
+    const size_t at = section.find(refusal);
+    if (at == std::string::npos) continue;
+    const size_t start = section.rfind('\n', at);
+    const size_t end = section.find('\n', at);
+    return section.substr(start == std::string::npos ? 0 : start + 1,
+                          end == std::string::npos ? std::string::npos : end - start - 1);
+  }
+  return "";
+}
+
 void CheckOutputFiles(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
                       const RunResult *clean, Verdict *verdict) {
   const std::string &vpdBin = run.files.at("VPD.bin");
@@ -259,6 +283,14 @@ void CheckOutputFiles(const SweepScenario &scenario, const RunRules &rules, cons
   }
   const std::string second = run.files.at("VPDInfo2.txt");
   if (second == FileState(scenario.dir / "VPDInfo2.txt")) return;
+  // What the import said of the second controller stays true through the
+  // dump: a controller it did not take, or a VPD area it refused, is not
+  // dumped over the operator's file.
+  const std::string refusal = SecondRefusal(run.console);
+  if (!refusal.empty()) {
+    verdict->failures.push_back("VPDInfo2.txt changed after the import said \"" + refusal + "\"");
+    return;
+  }
   const ImageRule *image = rules.secondImage ? FindImage(rules, *rules.secondImage) : nullptr;
   if (image == nullptr) {
     verdict->failures.push_back("VPDInfo2.txt changed, but the chosen card has no second controller");

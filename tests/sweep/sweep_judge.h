@@ -27,7 +27,9 @@
 //    "saved" line means that VPDInfo.txt is the dump of VPD.bin's record and
 //    that the console typed it; VPDInfo2.txt changes only into the dump of
 //    the second controller's stored record (or what the clean run wrote),
-//    never into the first controller's record.
+//    never into the first controller's record, and not at all once the
+//    import said that the second controller is not taken or that its VPD
+//    area is neither written nor read.
 // A faulted run must also report its failure (below).
 #ifndef QUILLAR_TESTS_SWEEP_SWEEP_JUDGE_H
 #define QUILLAR_TESTS_SWEEP_SWEEP_JUDGE_H
