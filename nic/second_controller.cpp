@@ -31,29 +31,27 @@ NAL_ADAPTER_HANDLE OpenSecondAdapter(WorkerState *state, bool *otherCard) {
   const uint16_t index = SecondIndex(state);
   SecondControllerVerdict &verdict = state->Second;
   *otherCard = false;
-  if (verdict.Decided && verdict.Membership != CARD_MEMBER) {
-    ReportControllerNotTaken(index + 1u, SECOND_CONTROLLER, verdict.Identity,
-                             verdict.IdentityStatus);
-    *otherCard = true;
-    return nullptr;
-  }
-  NAL_ADAPTER_HANDLE handle = OpenListAdapterHandle(state, index);
-  if (handle == nullptr) {
-    printf("Error getting the second LAN nNIC = %d.\n", static_cast<int>(index));
-    return nullptr;
-  }
-  if (!verdict.Decided) {
-    verdict.Membership = SecondControllerMembership(state, handle, index, &verdict.Identity,
-                                                    &verdict.IdentityStatus);
-    verdict.Decided = true;
-    if (verdict.Membership != CARD_MEMBER) {
-      ReportControllerNotTaken(index + 1u, SECOND_CONTROLLER, verdict.Identity,
-                               verdict.IdentityStatus);
-      *otherCard = true;
+  // A controller that the import did not take is not opened again.
+  NAL_ADAPTER_HANDLE handle = nullptr;
+  if (!verdict.Decided || verdict.Membership == CARD_MEMBER) {
+    handle = OpenListAdapterHandle(state, index);
+    if (handle == nullptr) {
+      printf("Error getting the second LAN nNIC = %d.\n", static_cast<int>(index));
       return nullptr;
     }
+    if (!verdict.Decided) {
+      verdict.Membership = SecondControllerMembership(state, handle, index, &verdict.Identity,
+                                                      &verdict.IdentityStatus);
+      verdict.Decided = true;
+    }
   }
-  return handle;
+  if (verdict.Membership == CARD_MEMBER) {
+    return handle;
+  }
+  ReportControllerNotTaken(index + 1u, SECOND_CONTROLLER, verdict.Identity,
+                           verdict.IdentityStatus);
+  *otherCard = true;
+  return nullptr;
 }
 
 // Finds the second controller's VPD and MAC areas. A chain without a MAC

@@ -21,7 +21,7 @@ enum VpdAreaVerdict : uint8_t {
   VPD_AREA_OVER_DATA = 2,  // it lies over the VPD-enable word or words read for other data
 };
 
-// Whether a further controller belongs to the chosen NIC's card.
+// Whether a further or second controller belongs to the chosen NIC's card.
 enum CardMembership : uint8_t {
   CARD_MEMBER = 0,
   CARD_OTHER = 1,               // another card's: its ports are not taken
