@@ -157,8 +157,12 @@ void GatherFurtherPorts(WorkerState *state) {
   const bool cardReader = card->ReadFurtherPorts != nullptr && further != nullptr;
   const FurtherPortsReader reader = cardReader ? card->ReadFurtherPorts : family->ReadFurtherPorts;
   const bool readsFurtherNvm = cardReader || !family->FurtherPortsFromOwnNvm;
-  if (readsFurtherNvm && further != nullptr &&
-      !TakeFurtherController(state, further, index, countBack)) {
+  // An entry on another PCI segment is judged (and not taken) even when it
+  // could not be opened: it is no controller of this card, so its missing
+  // handle must not leave the record's slots unread.
+  const bool judged =
+      further != nullptr || !OnOneSegment(state->Nic - 1u, index, state->ListHead);
+  if (readsFurtherNvm && judged && !TakeFurtherController(state, further, index, countBack)) {
     return;
   }
   AddMacReads(&state->Reads,
