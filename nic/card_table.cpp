@@ -16,8 +16,9 @@ MacReadResult EightPortMacs(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_
 // The I350 card whose further controller has its ports behind its own LAN
 // pointer.
 MacReadResult FurtherControllerLanPointer(NAL_ADAPTER_HANDLE, NAL_ADAPTER_HANDLE further,
-                                 uint16_t lanCount, EepromVersionText *, MacAddressList *macs) {
-  return ReadMacsSecondController(further, lanCount, nullptr, macs, true);
+                                          uint16_t lanCount, MacSlotStart start,
+                                          EepromVersionText *, MacAddressList *macs) {
+  return ReadMacsSecondController(further, lanCount, nullptr, macs, start);
 }
 
 // Fields: subsystem ID, multi-controller, type, LAN count, MAC reader,

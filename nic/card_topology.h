@@ -24,6 +24,11 @@ uint32_t FindSiblingNics(uint16_t nicNumber, uint16_t *portCount, uint16_t *nicL
 uint32_t FindNicsOnDevice(uint32_t segment, uint32_t bus, uint32_t device, uint16_t *nicList,
                           CUDL_ADAPTER_NODE **listHead);
 
+// The number of ports of the controller that holds the entry at the 0-based
+// `index`: the list entries on its PCI segment, bus and device; 0 outside
+// the list.
+uint32_t ControllerPortCount(uint32_t index, CUDL_ADAPTER_NODE **listHead);
+
 // The first four NICs of the whole list: count min(n, 4), list 1, 2, ...
 uint32_t ListFirstNics(uint16_t *portCount, uint16_t *nicList, CUDL_ADAPTER_NODE **listHead);
 

@@ -13,16 +13,16 @@ namespace {
 // The first controller's addresses; the worker has the version text made
 // before, by the row's version reader.
 MacReadResult X540Macs(NAL_ADAPTER_HANDLE handle, uint16_t, uint16_t lanCount, MacAddressList *macs) {
-  return ReadMacsFamily1(handle, lanCount, nullptr, macs, false);
+  return ReadMacsFamily1(handle, lanCount, nullptr, macs, kFromSlot1);
 }
 MacReadResult I350Macs(NAL_ADAPTER_HANDLE handle, uint16_t, uint16_t lanCount, MacAddressList *macs) {
   return ReadMacsFamily2(handle, lanCount, nullptr, macs);
 }
 MacReadResult X710Macs(NAL_ADAPTER_HANDLE handle, uint16_t, uint16_t lanCount, MacAddressList *macs) {
-  return ReadMacsByLanPointer(handle, lanCount, nullptr, macs, false);
+  return ReadMacsByLanPointer(handle, lanCount, nullptr, macs, kFromSlot1);
 }
 MacReadResult X550Macs(NAL_ADAPTER_HANDLE handle, uint16_t, uint16_t lanCount, MacAddressList *macs) {
-  return ReadMacsFamily5(handle, lanCount, nullptr, macs, false);
+  return ReadMacsFamily5(handle, lanCount, nullptr, macs, kFromSlot1);
 }
 MacReadResult X82599Macs(NAL_ADAPTER_HANDLE handle, uint16_t, uint16_t lanCount, MacAddressList *macs) {
   return ReadMacsFamily6(handle, lanCount, nullptr, macs);
@@ -32,23 +32,25 @@ MacReadResult I210Macs(NAL_ADAPTER_HANDLE handle, uint16_t, uint16_t lanCount, M
 }
 MacReadResult ModuleChainMacs(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                      MacAddressList *macs) {
-  return ReadMacsAtOffset(handle, macArea, lanCount, nullptr, macs, false);
+  return ReadMacsAtOffset(handle, macArea, lanCount, nullptr, macs, kFromSlot1);
 }
 
 // Further controllers: the X540's own reader on it, without a version text;
 // the I350 card's ports behind the chosen NIC's LAN pointer; the X550's own
 // reader on it, whose version text replaces the first controller's.
 MacReadResult X540FurtherPorts(NAL_ADAPTER_HANDLE, NAL_ADAPTER_HANDLE further, uint16_t lanCount,
-                      EepromVersionText *, MacAddressList *macs) {
-  return ReadMacsFamily1(further, lanCount, nullptr, macs, true);
+                               MacSlotStart start, EepromVersionText *, MacAddressList *macs) {
+  return ReadMacsFamily1(further, lanCount, nullptr, macs, start);
 }
 MacReadResult I350FurtherPorts(NAL_ADAPTER_HANDLE own, NAL_ADAPTER_HANDLE, uint16_t lanCount,
-                      EepromVersionText *version, MacAddressList *macs) {
-  return ReadMacsByLanPointer(own, lanCount, version, macs, true);
+                               MacSlotStart start, EepromVersionText *version,
+                               MacAddressList *macs) {
+  return ReadMacsByLanPointer(own, lanCount, version, macs, start);
 }
 MacReadResult X550FurtherPorts(NAL_ADAPTER_HANDLE, NAL_ADAPTER_HANDLE further, uint16_t lanCount,
-                      EepromVersionText *version, MacAddressList *macs) {
-  return ReadMacsFamily5(further, lanCount, version, macs, true);
+                               MacSlotStart start, EepromVersionText *version,
+                               MacAddressList *macs) {
+  return ReadMacsFamily5(further, lanCount, version, macs, start);
 }
 
 const ControllerFamily kFamilies[] = {

@@ -40,14 +40,15 @@ enum NvmWriteKind : uint8_t {
 typedef MacReadResult (*MacReader)(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                           MacAddressList *macs);
 
-// Reads the ports of a multi-controller card's further controller into
-// slots 3 and 4: through the further controller's handle (null when it could
-// not be opened) or the chosen NIC's own; the version text is replaced where
-// the family's reader makes one. The result as for MacReader, and whether
-// that version text lacks a word.
+// Reads up to `ports` ports of a multi-controller card's further controller
+// into the list from the slot `start` on (the one after the chosen
+// controller's own ports): through the further controller's handle (null
+// when it could not be opened) or the chosen NIC's own; the version text is
+// replaced where the family's reader makes one. The result as for MacReader,
+// and whether that version text lacks a word.
 typedef MacReadResult (*FurtherPortsReader)(NAL_ADAPTER_HANDLE own, NAL_ADAPTER_HANDLE further,
-                                   uint16_t lanCount, EepromVersionText *version,
-                                   MacAddressList *macs);
+                                            uint16_t ports, MacSlotStart start,
+                                            EepromVersionText *version, MacAddressList *macs);
 
 struct ControllerFamily {
   // The product name is tested for the designations in the order of the rows;

@@ -21,7 +21,9 @@ void ReadVersionAndMacs(WorkerState *state) {
   if (!MakeEepromVersionText(state->Handle, *state->Family->Version, &state->Version)) {
     state->Reads.VersionMissing = true;
   }
-  AddMacReads(&state->Reads, readMacs(state->Handle, state->MacArea, state->LanCount, &state->Macs));
+  const MacReadResult own = readMacs(state->Handle, state->MacArea, state->LanCount, &state->Macs);
+  state->OwnPorts = SlotCount(own.SlotsAsked);
+  AddMacReads(&state->Reads, own);
 }
 
 // Whether the record may be written as far as its fields go: every field
@@ -52,13 +54,17 @@ bool FurtherControllerIndex(const WorkerState *state, bool countBack, uint32_t *
   return *index < CudlCountAdapters(*state->ListHead);
 }
 
+// Whether a slot of the record is left for a further controller's ports,
+// which follow the chosen controller's own.
+bool FurtherSlotsLeft(const WorkerState *state) { return state->OwnPorts < MAC_SLOTS; }
+
 // Whether the further-ports step is due to make the record's version text
 // anew (the X550's further controller gives its own), so that the text read
 // so far is not the one the record carries.
 bool FurtherStepMakesVersion(const WorkerState *state) {
   if (!state->MultiController || state->Family->ReadFurtherPorts == nullptr ||
       !state->Family->FurtherPortsMakeVersion || state->Card->ReadFurtherPorts != nullptr ||
-      FileGivesAddresses(state)) {
+      FileGivesAddresses(state) || !FurtherSlotsLeft(state)) {
     return false;
   }
   uint32_t index = 0;
@@ -100,13 +106,18 @@ void TakeMacsFromFile(WorkerState *state) {
   reads.SlotsMissing = static_cast<uint8_t>(allSlots & ~(readFromNvm | given));
 }
 
-// The record then describes the card's ports: up to four list entries from
-// the first port of whichever controller comes first.
-void ListCardPorts(WorkerState *state, uint32_t furtherIndex) {
+// The record then describes the card's ports whose addresses it carries
+// (`recordPorts`: the chosen controller's own, then the further
+// controller's), as list entries from the first port of whichever controller
+// comes first; never more than the list holds from there.
+void ListCardPorts(WorkerState *state, uint32_t furtherIndex, uint32_t recordPorts) {
   const uint32_t own = ControllerFirstIndex(state->Nic - 1u, state->ListHead);
   const uint32_t further = ControllerFirstIndex(furtherIndex, state->ListHead);
   ListNicsFrom(own < further ? own : further, &state->LanCount, state->NicList,
                state->ListHead);
+  if (state->LanCount > recordPorts) {
+    state->LanCount = static_cast<uint16_t>(recordPorts);
+  }
 }
 
 // Whether the further controller at `index` is taken as one of the chosen
@@ -125,8 +136,9 @@ bool TakeFurtherController(WorkerState *state, NAL_ADAPTER_HANDLE further, uint3
     ReportControllerNotTaken(index + 1, FURTHER_CONTROLLER, identity, identityStatus);
   }
   if (membership == CARD_MEMBERSHIP_UNKNOWN) {
+    // The slot its first port would have taken counts as unread.
     MacReadResult unread = {};
-    unread.SlotsAsked = unread.SlotsMissing = static_cast<uint8_t>(MacSlotBit(2) | MacSlotBit(3));
+    unread.SlotsAsked = unread.SlotsMissing = MacSlotBit(state->OwnPorts);
     AddMacReads(&state->Reads, unread);
   }
   return membership == CARD_MEMBER;
@@ -137,7 +149,10 @@ bool TakeFurtherController(WorkerState *state, NAL_ADAPTER_HANDLE further, uint3
 // after the chosen NIC's ports. A further controller that is another card
 // is not taken: the record keeps the chosen NIC's own ports. Where the
 // addresses come from the chosen NIC's own NVM, the entry next to its ports
-// decides nothing.
+// decides nothing. The further ports go into the slots after the chosen
+// controller's own, as many as the further controller has (through the
+// chosen NIC's own NVM: as many as the chosen controller has) and the slots
+// left hold; the record counts exactly the ports read for it.
 void GatherFurtherPorts(WorkerState *state) {
   const ControllerFamily *family = state->Family;
   const CardRow *card = state->Card;
@@ -146,6 +161,10 @@ void GatherFurtherPorts(WorkerState *state) {
   }
   if (FileGivesAddresses(state)) {
     TakeMacsFromFile(state);
+    return;
+  }
+  // Four own ports fill the record: no further port has a slot.
+  if (!FurtherSlotsLeft(state)) {
     return;
   }
   const bool countBack = card->Ports == PORTS_PREVIOUS_CONTROLLER;
@@ -165,9 +184,12 @@ void GatherFurtherPorts(WorkerState *state) {
   if (readsFurtherNvm && judged && !TakeFurtherController(state, further, index, countBack)) {
     return;
   }
-  AddMacReads(&state->Reads,
-              reader(state->Handle, further, state->LanCount, &state->Version, &state->Macs));
-  ListCardPorts(state, index);
+  const uint32_t ports =
+      readsFurtherNvm ? ControllerPortCount(index, state->ListHead) : state->LanCount;
+  const MacReadResult read = reader(state->Handle, further, static_cast<uint16_t>(ports),
+                                    MacSlotStart{state->OwnPorts}, &state->Version, &state->Macs);
+  AddMacReads(&state->Reads, read);
+  ListCardPorts(state, index, state->OwnPorts + SlotCount(read.SlotsAsked));
   if (family->ShowsPortTotal) {
     printf("Total nLAN = %d \n", static_cast<int>(state->LanCount));
   }

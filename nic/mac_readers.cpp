@@ -54,14 +54,12 @@ void NoteSlot(MacReadResult *result, uint32_t slot, bool read) {
   }
 }
 
-// A further controller's addresses go from slot 3 on; a selector orders
-// two addresses.
-const uint32_t kFurtherControllerSlot = 2;
+// A selector orders two addresses.
 const uint32_t kPairPorts = 2;
 
-// Index of the first slot a reader fills: slot 1, or slot 3 for a further
-// controller.
-uint32_t FirstSlot(bool secondController) { return secondController ? kFurtherControllerSlot : 0; }
+// Index of the first slot a reader fills; one past the list when the start
+// lies beyond it, so that nothing is stored.
+uint32_t FirstSlot(MacSlotStart start) { return start.First < MAC_SLOTS ? start.First : MAC_SLOTS; }
 
 // How many ports a reader stores: the LAN count, bounded by its own limit
 // and by the slots that remain from its first slot.
@@ -79,9 +77,9 @@ uint32_t PortsToRead(uint16_t lanCount, uint32_t firstSlot, uint32_t readerLimit
 // Addresses four words apart from `firstEntry` on; `located` false when the
 // words that locate them could not be read.
 void ReadMacRun(NAL_ADAPTER_HANDLE handle, uint32_t firstEntry, uint16_t lanCount,
-                MacAddressList *macs, bool secondController, bool located,
+                MacAddressList *macs, MacSlotStart start, bool located,
                 MacReadResult *result) {
-  const uint32_t first = FirstSlot(secondController);
+  const uint32_t first = FirstSlot(start);
   const uint32_t ports = PortsToRead(lanCount, first, MAC_SLOTS);
   for (uint32_t i = 0; i < ports; i++) {
     const bool read = ReadMacInto(handle, firstEntry + kMacEntryStride * i, macs->Slots[first + i]);
@@ -93,9 +91,9 @@ void ReadMacRun(NAL_ADAPTER_HANDLE handle, uint32_t firstEntry, uint16_t lanCoun
 // bit is clear, `whenSet` first when it is set. `located` as for ReadMacRun.
 void ReadSelectedPair(NAL_ADAPTER_HANDLE handle, bool selectorSet, uint32_t whenClear,
                       uint32_t whenSet, uint16_t lanCount, MacAddressList *macs,
-                      bool secondController, bool located, MacReadResult *result) {
+                      MacSlotStart start, bool located, MacReadResult *result) {
   const uint32_t words[kPairPorts] = {selectorSet ? whenSet : whenClear, selectorSet ? whenClear : whenSet};
-  const uint32_t first = FirstSlot(secondController);
+  const uint32_t first = FirstSlot(start);
   const uint32_t ports = PortsToRead(lanCount, first, kPairPorts);
   for (uint32_t i = 0; i < ports; i++) {
     const bool read = ReadMacInto(handle, words[i], macs->Slots[first + i]);
@@ -109,7 +107,7 @@ MacReadResult ReadPairBySelectorWord(NAL_ADAPTER_HANDLE handle, const VersionSou
                                      uint16_t selectorWord, uint16_t bit, uint32_t whenClear,
                                      uint32_t whenSet, uint16_t lanCount,
                                      EepromVersionText *version, MacAddressList *macs,
-                                     bool secondController) {
+                                     MacSlotStart start) {
   MacReadResult result = {};
   CopyVersionText(handle, source, version, &result);
   if (lanCount == 0) {
@@ -117,7 +115,7 @@ MacReadResult ReadPairBySelectorWord(NAL_ADAPTER_HANDLE handle, const VersionSou
   }
   bool located = true;
   const bool selector = BitSet(ReadWordOrZero(handle, selectorWord, &located), bit);
-  ReadSelectedPair(handle, selector, whenClear, whenSet, lanCount, macs, secondController, located,
+  ReadSelectedPair(handle, selector, whenClear, whenSet, lanCount, macs, start, located,
                    &result);
   return result;
 }
@@ -134,7 +132,7 @@ void SwapMacWords(uint16_t slot[MAC_WORDS]) {
 // (p + 24 + w) + 1 on. Both pointer words are read whatever the LAN count.
 MacReadResult ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                                    EepromVersionText *version, MacAddressList *macs,
-                                   bool secondController) {
+                                   MacSlotStart start) {
   MacReadResult result = {};
   CopyVersionText(handle, kVersionMain, version, &result);
   bool located = true;
@@ -142,25 +140,25 @@ MacReadResult ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
   const uint32_t biased = (uint32_t)lanPointer + kLanPointerBias;
   const uint16_t offset = ReadWordOrZero(handle, biased, &located);
   const uint16_t area = (uint16_t)(biased + offset);
-  ReadMacRun(handle, (uint32_t)area + 1, lanCount, macs, secondController, located, &result);
+  ReadMacRun(handle, (uint32_t)area + 1, lanCount, macs, start, located, &result);
   return result;
 }
 
 MacReadResult ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
                                EepromVersionText *version, MacAddressList *macs,
-                               bool secondController) {
+                               MacSlotStart start) {
   MacReadResult result = {};
-  if (!secondController) {
+  if (start.First == 0) {
     CopyVersionText(handle, kVersionMain, version, &result);
   }
   if (macArea == kNoMacArea) {
     // No address of this NVM is known: every slot asked for stays unread.
-    const uint32_t first = FirstSlot(secondController);
+    const uint32_t first = FirstSlot(start);
     const uint32_t ports = PortsToRead(lanCount, first, MAC_SLOTS);
     for (uint32_t i = 0; i < ports; i++) NoteSlot(&result, first + i, false);
     return result;
   }
-  ReadMacRun(handle, macArea, lanCount, macs, secondController, true, &result);
+  ReadMacRun(handle, macArea, lanCount, macs, start, true, &result);
   return result;
 }
 
@@ -201,10 +199,10 @@ MacReadResult ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea,
 
 MacReadResult ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                               EepromVersionText *version, MacAddressList *macs,
-                              bool secondController) {
+                              MacSlotStart start) {
   return ReadPairBySelectorWord(handle, kVersionMain, kX540SelectorWord, kX540SelectorBit,
                                 kX540MacWordA, kX540MacWordB, lanCount, version, macs,
-                                secondController);
+                                start);
 }
 
 MacReadResult ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
@@ -220,7 +218,7 @@ MacReadResult ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
 
 MacReadResult ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                               EepromVersionText *version, MacAddressList *macs,
-                              bool secondController) {
+                              MacSlotStart start) {
   MacReadResult result = {};
   CopyVersionText(handle, kVersionMain, version, &result);
   if (lanCount == 0) {
@@ -232,14 +230,14 @@ MacReadResult ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
   const uint16_t pointerA = ReadWordOrZero(handle, kX550MacPointerA, &located);
   const uint16_t pointerB = ReadWordOrZero(handle, kX550MacPointerB, &located);
   ReadSelectedPair(handle, BitSet(selectorWord, kX550SelectorBit), (uint32_t)pointerA + 1,
-                   (uint32_t)pointerB + 1, lanCount, macs, secondController, located, &result);
+                   (uint32_t)pointerB + 1, lanCount, macs, start, located, &result);
   return result;
 }
 
 MacReadResult ReadMacsFamily6(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                               EepromVersionText *version, MacAddressList *macs) {
   return ReadPairBySelectorWord(handle, kVersionAlt1, k82599SelectorWord, k82599SelectorBit,
-                                k82599MacWordA, k82599MacWordB, lanCount, version, macs, false);
+                                k82599MacWordA, k82599MacWordB, lanCount, version, macs, kFromSlot1);
 }
 
 MacReadResult ReadMacsFamily7(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,

@@ -27,6 +27,13 @@ struct MacReadResult {
 // The mask bit of a 0-based slot index.
 inline uint8_t MacSlotBit(uint32_t slot) { return static_cast<uint8_t>(1u << slot); }
 
+// The number of slots in a mask.
+inline uint32_t SlotCount(uint8_t mask) {
+  uint32_t count = 0;
+  for (; mask != 0; mask = static_cast<uint8_t>(mask >> 1)) count += mask & 1u;
+  return count;
+}
+
 // Adds what a later reader read to an earlier result. A later reader that
 // made the version text anew replaced the earlier text: whether a word of it
 // is missing is then its own answer.
@@ -46,31 +53,38 @@ inline bool MacReadComplete(const MacReadResult &result) {
 // Exchanges the two bytes of each of the slot's three words.
 void SwapMacWords(uint16_t slot[MAC_WORDS]);
 
-// secondController: false fills the list from slot 1 (up to four ports);
-// true fills slots 3 and 4 (up to two ports) and leaves slots 1 and 2 alone.
+// Where a reader puts its addresses: from the 0-based slot First on, never
+// past slot 4. The card's first controller fills the list from slot 1
+// (kFromSlot1). A further controller of a multi-controller card fills it from
+// the slot after the chosen controller's own ports, so that the record's
+// ports follow each other; the slots before it are left alone.
+struct MacSlotStart {
+  uint32_t First;
+};
+constexpr MacSlotStart kFromSlot1 = {0};
 
 // X710 class: addresses behind the LAN pointer in word 72. Version text from
 // GetEepromVersion when a version buffer is given.
 MacReadResult ReadMacsByLanPointer(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                           EepromVersionText *version, MacAddressList *macs,
-                          bool secondController);
+                          MacSlotStart start);
 
 // The I350 card 0x089E's further controller: ReadMacsByLanPointer on its
 // handle.
 inline MacReadResult ReadMacsSecondController(NAL_ADAPTER_HANDLE handle, uint16_t lanCount,
                                      EepromVersionText *version, MacAddressList *macs,
-                                     bool secondController) {
-  return ReadMacsByLanPointer(handle, lanCount, version, macs, secondController);
+                                     MacSlotStart start) {
+  return ReadMacsByLanPointer(handle, lanCount, version, macs, start);
 }
 
 // The MAC area of an E-series NVM whose module chain holds no MAC module:
 // a real MAC module's data never starts at word 0.
 constexpr uint16_t kNoMacArea = 0;
 
-// E-series: addresses at macArea + 4i. Version text only without the flag.
+// E-series: addresses at macArea + 4i. Version text only from slot 1.
 // Without a MAC area nothing is read.
 MacReadResult ReadMacsAtOffset(NAL_ADAPTER_HANDLE handle, uint16_t macArea, uint16_t lanCount,
-                      EepromVersionText *version, MacAddressList *macs, bool secondController);
+                      EepromVersionText *version, MacAddressList *macs, MacSlotStart start);
 
 // Eight-port E830 card: reads lanCount (1 to 8) addresses at macArea + 4i and
 // puts the first into slot 1 and the last into slot 2; slots 3 and 4 stay.
@@ -81,7 +95,7 @@ MacReadResult ReadMacsAtOffsetEight(NAL_ADAPTER_HANDLE handle, uint16_t macArea,
 // X540: words 610 and 618, order by bit 3 of word 580; at most two ports.
 // Version text only when a version buffer is given.
 MacReadResult ReadMacsFamily1(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
-                     MacAddressList *macs, bool secondController);
+                     MacAddressList *macs, MacSlotStart start);
 
 // I350: words 0, 128, 192, 256 for ports 1 to 4; version from words 66/67/5.
 MacReadResult ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
@@ -90,7 +104,7 @@ MacReadResult ReadMacsFamily2(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, Eepr
 // X550: behind the pointers in words 9 and 10, order by bit 15 of word 1; at
 // most two ports. Version text whatever the flag.
 MacReadResult ReadMacsFamily5(NAL_ADAPTER_HANDLE handle, uint16_t lanCount, EepromVersionText *version,
-                     MacAddressList *macs, bool secondController);
+                     MacAddressList *macs, MacSlotStart start);
 
 // 82599 and X520-2: words 432 and 440, order by bit 3 of word 402; at most two
 // ports; version from words 45/46/41.

@@ -75,7 +75,7 @@ bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
 bool ReadSecondFields(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   const uint16_t nic = static_cast<uint16_t>(SecondIndex(state) + 1);
   const MacReadResult reads = ReadMacsAtOffset(handle, state->MacArea, state->LanCount,
-                                               &state->Version, &state->Macs, false);
+                                               &state->Version, &state->Macs, kFromSlot1);
   state->Second.Area = CheckAndReportVpdArea(state->Family, handle, state->VpdArea, nic);
   if (state->Second.Area != VPD_AREA_USABLE) {
     return false;
@@ -123,7 +123,7 @@ void WriteSecondControllerVpd(WorkerState *state) {
   // update names the second controller's NIC.
   const RecordWrite write = {handle, &second, false, static_cast<uint16_t>(index + 1), index,
                              "next NIC"};
-  WriteAndCommitRecord(state, write);
+  state->Second.RecordWritten = WriteAndCommitRecord(state, write);
 }
 
 void DumpSecondControllerVpd(WorkerState *state) {
@@ -132,6 +132,17 @@ void DumpSecondControllerVpd(WorkerState *state) {
   // VPDInfo2.txt stays as it is.
   if (state->Second.Area != VPD_AREA_USABLE) {
     ReportVpdAreaRefused(static_cast<uint16_t>(SecondIndex(state) + 1), state->Second.Area);
+    return;
+  }
+  // After "/I" the operator's VPDInfo2.txt holds the texts meant for the
+  // second record; unless the import wrote that record in this run, it is
+  // kept, whatever stopped the record (its line is said by the import; a
+  // controller that the import did not take is named again below).
+  const SecondControllerVerdict &verdict = state->Second;
+  const bool notTaken = verdict.Decided && verdict.Membership != CARD_MEMBER;
+  if (state->ImportRequested && !verdict.RecordWritten && !notTaken) {
+    printf("NIC%d's VPD structure was not written in this run, so %s is left as it was.\n",
+           static_cast<int>(SecondIndex(state) + 1), VpdInfo2FileName());
     return;
   }
   bool otherCard = false;

@@ -130,6 +130,7 @@ void UpdateVpd(uint16_t nic, bool dump, bool import, VpdTextFields texts, int32_
   state.Type = controllerType;
   state.ListHead = listHead;
   state.Texts = texts;
+  state.ImportRequested = import;
   memset(&state.Record, 0xFF, sizeof(state.Record));
 
   ForgetNvmWordsRead();

@@ -30,14 +30,16 @@ enum CardMembership : uint8_t {
 
 // What the import decided about the second controller. The dump in the same
 // run keeps it, so that nothing the import said of that controller is undone:
-// a controller it did not take stays untaken, and a VPD area it refused is
-// not read.
+// a controller it did not take stays untaken, a VPD area it refused is not
+// read, and a record it did not write is not dumped over the operator's
+// information file.
 typedef struct {
   bool Decided;                 // the second adapter was opened and judged
   CardMembership Membership;
   NAL_VENDOR_INFO Identity;     // names a controller that is not taken
   NAL_STATUS IdentityStatus;    // the identity read's status; its line when failed
   VpdAreaVerdict Area;          // its VPD area, once judged
+  bool RecordWritten;           // the import wrote and committed its record
 } SecondControllerVerdict;
 
 // Size of the file-name buffer that holds the information file in use.
@@ -60,10 +62,13 @@ typedef struct {
   const ControllerFamily *Family;
   CUDL_ADAPTER_NODE **ListHead;
   VpdTextFields Texts;
+  bool ImportRequested;  // the command line holds "/I"
 
   // The card: its ports, subsystem ID and whether it carries further
-  // controllers.
+  // controllers. OwnPorts: how many of the chosen controller's ports the
+  // record carries, from slot 1; a further controller's follow them.
   uint16_t LanCount;
+  uint32_t OwnPorts;
   uint16_t NicList[NIC_LIST_MAX];
   uint32_t SubsystemId;
   bool MultiController;

@@ -52,7 +52,7 @@ using Reader = std::function<MacReadResult(NAL_ADAPTER_HANDLE, uint16_t, Guarded
 Reader ReaderFor(const std::string &designation) {
   if (designation == "X540")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
-      return ReadMacsFamily1(h, n, &g.version, &g.macs, false);
+      return ReadMacsFamily1(h, n, &g.version, &g.macs, kFromSlot1);
     };
   if (designation == "I350")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
@@ -60,11 +60,11 @@ Reader ReaderFor(const std::string &designation) {
     };
   if (designation == "X710" || designation == "XL710" || designation == "XXV710")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
-      return ReadMacsByLanPointer(h, n, &g.version, &g.macs, false);
+      return ReadMacsByLanPointer(h, n, &g.version, &g.macs, kFromSlot1);
     };
   if (designation == "X550")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
-      return ReadMacsFamily5(h, n, &g.version, &g.macs, false);
+      return ReadMacsFamily5(h, n, &g.version, &g.macs, kFromSlot1);
     };
   if (designation == "82599" || designation == "X520-2")
     return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &) {
@@ -76,7 +76,7 @@ Reader ReaderFor(const std::string &designation) {
     };
   return [](NAL_ADAPTER_HANDLE h, uint16_t n, Guarded &g, const NvmPlacement &p) {
     return ReadMacsAtOffset(h, static_cast<uint16_t>(p.macArea.value_or(kNoMacArea)), n,
-                            &g.version, &g.macs, false);
+                            &g.version, &g.macs, kFromSlot1);
   };
 }
 
@@ -181,7 +181,7 @@ TEST(MacReaders, LanPointerAreaWrapsAt16Bits) {
   NAL_ADAPTER_HANDLE handle = session.Open(0);
   ASSERT_NE(handle, nullptr);
   Guarded g;
-  ReadMacsByLanPointer(handle, 4, &g.version, &g.macs, false);
+  ReadMacsByLanPointer(handle, 4, &g.version, &g.macs, kFromSlot1);
   for (int k = 1; k <= 4; k++) {
     EXPECT_EQ(g.Slot(k), MacSlotWords(0x0002B3000000ull + static_cast<uint64_t>(k - 1)));
   }
@@ -211,41 +211,39 @@ TEST(MacReaders, EightPortCardTakesFirstAndLastPort) {
   EXPECT_TRUE(g.GuardsIntact());
 }
 
-// A card with two controllers: the second one's addresses go to slots 3 and
-// 4, slots 1 and 2 stay; whether the version text is replaced depends on the
-// reader.
+// A card with two controllers: the further one's two addresses go into the
+// slots from the one the reader is given (the slot after the chosen
+// controller's own ports) up to slot 4; the slots before and after them
+// stay; whether the version text is replaced depends on the reader.
 struct SecondControllerCase {
   const char *designation;
   bool versionReplaced;  // with a version buffer given
   std::function<void(NAL_ADAPTER_HANDLE, uint16_t, EepromVersionText *, MacAddressList *,
-                     uint16_t macArea)>
+                     uint16_t macArea, MacSlotStart)>
       read;
 };
 
-TEST(MacReaders, SecondControllerFillsSlotsThreeAndFour) {
+TEST(MacReaders, FurtherControllerFillsTheSlotsFromItsStart) {
   const SecondControllerCase cases[] = {
       {"X540", false,
-       [](NAL_ADAPTER_HANDLE h, uint16_t n, EepromVersionText *, MacAddressList *l, uint16_t) {
-         ReadMacsFamily1(h, n, nullptr, l, true);
-       }},
+       [](NAL_ADAPTER_HANDLE h, uint16_t n, EepromVersionText *, MacAddressList *l, uint16_t,
+          MacSlotStart s) { ReadMacsFamily1(h, n, nullptr, l, s); }},
       {"X550", true,
-       [](NAL_ADAPTER_HANDLE h, uint16_t n, EepromVersionText *v, MacAddressList *l, uint16_t) {
-         ReadMacsFamily5(h, n, v, l, true);
-       }},
+       [](NAL_ADAPTER_HANDLE h, uint16_t n, EepromVersionText *v, MacAddressList *l, uint16_t,
+          MacSlotStart s) { ReadMacsFamily5(h, n, v, l, s); }},
       {"X710", true,
-       [](NAL_ADAPTER_HANDLE h, uint16_t n, EepromVersionText *v, MacAddressList *l, uint16_t) {
-         ReadMacsByLanPointer(h, n, v, l, true);
-       }},
+       [](NAL_ADAPTER_HANDLE h, uint16_t n, EepromVersionText *v, MacAddressList *l, uint16_t,
+          MacSlotStart s) { ReadMacsByLanPointer(h, n, v, l, s); }},
       {"X710", false,
-       [](NAL_ADAPTER_HANDLE h, uint16_t n, EepromVersionText *, MacAddressList *l, uint16_t) {
-         ReadMacsSecondController(h, n, nullptr, l, true);
-       }},
+       [](NAL_ADAPTER_HANDLE h, uint16_t n, EepromVersionText *, MacAddressList *l, uint16_t,
+          MacSlotStart s) { ReadMacsSecondController(h, n, nullptr, l, s); }},
       {"E810", false,
        [](NAL_ADAPTER_HANDLE h, uint16_t n, EepromVersionText *v, MacAddressList *l,
-          uint16_t area) { ReadMacsAtOffset(h, area, n, v, l, true); }},
+          uint16_t area, MacSlotStart s) { ReadMacsAtOffset(h, area, n, v, l, s); }},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.designation);
+   for (uint32_t start : {1u, 2u, 3u}) {
+    SCOPED_TRACE(std::string(c.designation) + " from slot " + std::to_string(start + 1));
     FixtureOptions first;
     first.designation = c.designation;
     first.ports = 2;
@@ -264,16 +262,23 @@ TEST(MacReaders, SecondControllerFillsSlotsThreeAndFour) {
 
     Guarded g;
     std::strcpy(g.version.Text, kDefaultVersion);
-    g.PresetSlot(1, 0x1111);
-    g.PresetSlot(2, 0x2222);
-    c.read(secondHandle, 4, &g.version, &g.macs,
-           static_cast<uint16_t>(DescribeNvmImage(second).macArea.value_or(0)));
-    EXPECT_EQ(g.Slot(1), (std::array<uint16_t, 3>{0x1111, 0x1111, 0x1111}));
-    EXPECT_EQ(g.Slot(2), (std::array<uint16_t, 3>{0x2222, 0x2222, 0x2222}));
-    EXPECT_EQ(g.Slot(3), MacSlotWords(second.macBase));
-    EXPECT_EQ(g.Slot(4), MacSlotWords(second.macBase + 1));
+    const uint16_t presets[4] = {0x1111, 0x2222, 0x3333, 0x4444};
+    for (int k = 1; k <= 4; k++) g.PresetSlot(k, presets[k - 1]);
+    c.read(secondHandle, 2, &g.version, &g.macs,
+           static_cast<uint16_t>(DescribeNvmImage(second).macArea.value_or(0)),
+           MacSlotStart{start});
+    for (uint32_t k = 1; k <= 4; k++) {
+      const uint32_t port = k - 1 - start;  // the further controller's port in slot k
+      if (k - 1 >= start && port < 2) {
+        EXPECT_EQ(g.Slot(k), MacSlotWords(second.macBase + port)) << "slot " << k;
+      } else {
+        const uint16_t p = presets[k - 1];
+        EXPECT_EQ(g.Slot(k), (std::array<uint16_t, 3>{p, p, p})) << "slot " << k;
+      }
+    }
     EXPECT_STREQ(g.version.Text, c.versionReplaced ? "3.10 0xa00007" : kDefaultVersion);
     EXPECT_TRUE(g.GuardsIntact());
+   }
   }
 }
 
@@ -288,7 +293,7 @@ TEST(MacReaders, UnreadableSelectorTakesTheClearOrder) {
       session, options, {MachineFault{PciAddress{}, "read-word", 580, std::nullopt}});
   ASSERT_NE(handle, nullptr);
   Guarded g;
-  ReadMacsFamily1(handle, 2, &g.version, &g.macs, false);
+  ReadMacsFamily1(handle, 2, &g.version, &g.macs, kFromSlot1);
   EXPECT_EQ(g.Slot(1), MacSlotWords(options.macBase + 1));  // word 610 first
   EXPECT_EQ(g.Slot(2), MacSlotWords(options.macBase));
 }
@@ -347,7 +352,7 @@ TEST(MacReaders, ResultNamesTheSlotsAndTheVersion) {
     const char *designation;
     const char *what;
     uint16_t lanCount;
-    bool further;  // the second-controller flag
+    uint32_t firstSlot;  // 0-based: 0 for the card's first controller
     std::vector<MachineFault> faults;
     uint8_t asked, missing;
     bool versionMissing;
@@ -358,17 +363,19 @@ TEST(MacReaders, ResultNamesTheSlotsAndTheVersion) {
   const std::vector<MachineFault> runReads = {
       MachineFault{PciAddress{}, "read-run", std::nullopt, std::nullopt}};
   const Case cases[] = {
-      {"I350", "three ports", 3, false, {}, 0x7, 0x0, false},
-      {"I350", "three ports, run reads fail", 3, false, runReads, 0x7, 0x7, false},
-      {"I350", "ETrack low half 66", 2, false, readWord(66), 0x3, 0x0, true},
-      {"X540", "selector word 580", 2, false, readWord(580), 0x3, 0x3, false},
-      {"X540", "further controller", 2, true, {}, 0xC, 0x0, false},
-      {"X550", "one port, pointer word 9", 1, false, readWord(9), 0x1, 0x1, false},
-      {"X710", "version word 24", 4, false, readWord(24), 0xF, 0x0, true},
-      {"X710", "further ports, LAN pointer", 4, true, readWord(72), 0xC, 0xC, false},
-      {"82599", "ETrack high half 46", 2, false, readWord(46), 0x3, 0x0, true},
-      {"I210", "one port whatever the count", 3, false, {}, 0x1, 0x0, false},
-      {"E810", "six ports fill four slots", 6, false, {}, 0xF, 0x0, false},
+      {"I350", "three ports", 3, 0, {}, 0x7, 0x0, false},
+      {"I350", "three ports, run reads fail", 3, 0, runReads, 0x7, 0x7, false},
+      {"I350", "ETrack low half 66", 2, 0, readWord(66), 0x3, 0x0, true},
+      {"X540", "selector word 580", 2, 0, readWord(580), 0x3, 0x3, false},
+      {"X540", "further controller", 2, 2, {}, 0xC, 0x0, false},
+      {"X540", "further controller after one own port", 2, 1, {}, 0x6, 0x0, false},
+      {"X550", "one port, pointer word 9", 1, 0, readWord(9), 0x1, 0x1, false},
+      {"X710", "version word 24", 4, 0, readWord(24), 0xF, 0x0, true},
+      {"X710", "further ports, LAN pointer", 4, 2, readWord(72), 0xC, 0xC, false},
+      {"X710", "further ports after one own port", 4, 1, {}, 0xE, 0x0, false},
+      {"82599", "ETrack high half 46", 2, 0, readWord(46), 0x3, 0x0, true},
+      {"I210", "one port whatever the count", 3, 0, {}, 0x1, 0x0, false},
+      {"E810", "six ports fill four slots", 6, 0, {}, 0xF, 0x0, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.designation) + ": " + c.what);
@@ -384,13 +391,13 @@ TEST(MacReaders, ResultNamesTheSlotsAndTheVersion) {
         static_cast<uint16_t>(DescribeNvmImage(options).macArea.value_or(kNoMacArea));
     testing::internal::CaptureStdout();
     const MacReadResult result =
-        d == "X540"   ? ReadMacsFamily1(handle, c.lanCount, &g.version, &g.macs, c.further)
-        : d == "X710" ? ReadMacsByLanPointer(handle, c.lanCount, &g.version, &g.macs, c.further)
-        : d == "X550" ? ReadMacsFamily5(handle, c.lanCount, &g.version, &g.macs, c.further)
+        d == "X540"   ? ReadMacsFamily1(handle, c.lanCount, &g.version, &g.macs, MacSlotStart{c.firstSlot})
+        : d == "X710" ? ReadMacsByLanPointer(handle, c.lanCount, &g.version, &g.macs, MacSlotStart{c.firstSlot})
+        : d == "X550" ? ReadMacsFamily5(handle, c.lanCount, &g.version, &g.macs, MacSlotStart{c.firstSlot})
         : d == "I350" ? ReadMacsFamily2(handle, c.lanCount, &g.version, &g.macs)
         : d == "82599" ? ReadMacsFamily6(handle, c.lanCount, &g.version, &g.macs)
         : d == "I210" ? ReadMacsFamily7(handle, c.lanCount, &g.version, &g.macs)
-                      : ReadMacsAtOffset(handle, macArea, c.lanCount, &g.version, &g.macs, false);
+                      : ReadMacsAtOffset(handle, macArea, c.lanCount, &g.version, &g.macs, kFromSlot1);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(result.SlotsAsked, c.asked);
     EXPECT_EQ(result.SlotsMissing, c.missing);
@@ -422,7 +429,7 @@ TEST(MacReaders, NoMacAreaReadsNothing) {
   NAL_ADAPTER_HANDLE handle = StartDesignation(session, options);
   ASSERT_NE(handle, nullptr);
   Guarded g;
-  EXPECT_FALSE(MacReadComplete(ReadMacsAtOffset(handle, kNoMacArea, 2, &g.version, &g.macs, false)));
+  EXPECT_FALSE(MacReadComplete(ReadMacsAtOffset(handle, kNoMacArea, 2, &g.version, &g.macs, kFromSlot1)));
   EXPECT_FALSE(MacReadComplete(ReadMacsAtOffsetEight(handle, kNoMacArea, 8, &g.version, &g.macs)));
   for (int k = 1; k <= 4; k++) EXPECT_EQ(g.Slot(k), kZeroSlot) << "slot " << k;
   EXPECT_STREQ(g.version.Text, kDefaultVersion);
