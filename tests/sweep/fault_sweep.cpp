@@ -1,7 +1,8 @@
 // The fault sweep over the end-to-end runs of "/I" and "/D" (every scenario
 // of the table that imports or dumps). Each run is made once without
 // injected failures, then once for each k with the k-th status-returning SDK
-// call failing ("fault-call k" in the simulated machine). Calls that a failed
+// call failing ("fault-call k" in the simulated machine); a scenario that
+// asks for its clean run alone gets no faulted runs. Calls that a failed
 // run makes only because of its failure (the word-by-word fallbacks, which
 // the run without failures never makes) are failed in turn too: a bounded
 // sample of them, with the first failure kept. What each run must satisfy is
@@ -273,6 +274,7 @@ int main(int argc, char **argv) {
   std::vector<Work> work;
   for (size_t i = 0; i < scenarios.size(); ++i) {
     if (!summaries[i].failures.empty()) continue;  // a clean run that fails says enough
+    if (scenarios[i].cleanRunOnly) continue;
     for (uint32_t k = 1; k <= cleans[i].trace.size(); ++k) work.push_back({i, k});
   }
   ParallelFor(work.size(), options.jobs, [&](size_t w) {

@@ -241,18 +241,31 @@ bool DumpsSecondArea(const RunResult &run, const RunResult *clean, const ImageRu
   return false;
 }
 
-// The line of the import's second-record section (from "Importing VPD
-// information for next LAN." up to the dump's first line) that says the
-// second controller is not taken or its VPD area is neither written nor
-// read; empty when there is none.
-std::string SecondRefusal(const std::string &console) {
+// The import's second-record section: from "Importing VPD information for
+// next LAN." up to the dump's first line; empty when the run has none.
+std::string SecondRecordSection(const std::string &console) {
   const size_t from = console.find(kNextRecord);
   if (from == std::string::npos) return "";
   size_t to = console.find("\nVPD.\n", from);
   const size_t old = console.find("\nOldVPD.\n", from);
   if (old < to) to = old;
   if (to == std::string::npos) to = console.size();
-  const std::string section = console.substr(from, to - from);
+  return console.substr(from, to - from);
+}
+
+// Whether a run with "/I" did not write the second record: its second-record
+// section (if it has one at all) holds no "Updated" line. The dump in the
+// same run must then leave VPDInfo2.txt, which holds the texts meant for
+// that record, as the operator gave it.
+bool SecondRecordNotWritten(const SweepScenario &scenario, const std::string &console) {
+  return scenario.imports && SecondRecordSection(console).find(kUpdated) == std::string::npos;
+}
+
+// The line of the import's second-record section that says the second
+// controller is not taken or its VPD area is neither written nor read;
+// empty when there is none.
+std::string SecondRefusal(const std::string &console) {
+  const std::string section = SecondRecordSection(console);
   for (const char *refusal : {"neither written nor read", "is not the second controller of this card",
                               "is not taken for a controller of this card"}) {
     const size_t at = section.find(refusal);
@@ -289,6 +302,10 @@ void CheckOutputFiles(const SweepScenario &scenario, const RunRules &rules, cons
   const std::string refusal = SecondRefusal(run.console);
   if (!refusal.empty()) {
     verdict->failures.push_back("VPDInfo2.txt changed after the import said \"" + refusal + "\"");
+    return;
+  }
+  if (SecondRecordNotWritten(scenario, run.console)) {
+    verdict->failures.push_back("VPDInfo2.txt changed, but the import did not write the second record");
     return;
   }
   const ImageRule *image = rules.secondImage ? FindImage(rules, *rules.secondImage) : nullptr;

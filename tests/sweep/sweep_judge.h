@@ -29,7 +29,9 @@
 //    the second controller's stored record (or what the clean run wrote),
 //    never into the first controller's record, and not at all once the
 //    import said that the second controller is not taken or that its VPD
-//    area is neither written nor read.
+//    area is neither written nor read, nor after an import ("/I") that did
+//    not write the second record (no "Updated" line in its second-record
+//    section, or no such section).
 // A faulted run must also report its failure (below).
 #ifndef QUILLAR_TESTS_SWEEP_SWEEP_JUDGE_H
 #define QUILLAR_TESTS_SWEEP_SWEEP_JUDGE_H

@@ -184,6 +184,7 @@ SweepScenario Describe(const Scenario &e2e, const fs::path &dir) {
     scenario.unchanged.push_back(image.outcome == NvmOutcome::Unchanged);
   }
   scenario.fileGivesMacs = e2e.vpdInfo && GivesFourMacs(*e2e.vpdInfo);
+  scenario.cleanRunOnly = e2e.sweepCleanRunOnly;
   for (const MachineFunction &f : e2e.machine.functions) {
     const uint32_t at = LocationWord(f.address.segment, f.address.bus, f.address.device,
                                      f.address.function);

@@ -66,6 +66,7 @@ struct SweepScenario {
   bool imports = false;            // "/I" among the arguments
   bool hasOwnFaults = false;       // the machine already fails some calls
   bool fileGivesMacs = false;      // VPDInfo.txt gives all four addresses V2 to V5 (12 hex digits)
+  bool cleanRunOnly = false;       // no failures are injected into its runs
 };
 
 // The rules of one run: the images that the NIC it chose (its "+ Found NIC"
