@@ -29,7 +29,7 @@ bool Covers(const SdkCall &call, uint32_t word) {
 const uint16_t kTwoPortE810Card = 0x1B51;    // the record describes two ports
 const uint16_t kEightPortE830Card = 0x1E1C;  // the first and the eighth port
 const uint32_t kEighthPort = 7;
-const uint32_t kFurtherPorts = 2;            // a further controller's ports: slots 3 and 4
+const uint32_t kRecordSlots = 4;             // LAN1 to LAN4
 
 // The ports of a controller whose addresses go into its own record: one on
 // the I210, at most two on the X540, X550 and 82599 class, at most four on
@@ -82,13 +82,18 @@ std::map<uint32_t, std::string> OwnRecordWords(const SweepScenario &scenario, co
   return words;
 }
 
-// The address words of a further controller whose ports go into the record:
-// its first two ports' addresses and the words in front of them (an I350's
-// or an X710's through its LAN pointer chain).
-std::map<uint32_t, std::string> FurtherRecordWords(const ImageRule &image) {
+// The address words of a further controller whose ports go into the record
+// after the chosen controller's `ownPorts`: its first ports' addresses, as
+// many as the slots left hold (two at most on the X540 and X550, whose
+// reader takes a pair), and the words in front of them (an I350's or an
+// X710's through its LAN pointer chain).
+std::map<uint32_t, std::string> FurtherRecordWords(const ImageRule &image, uint32_t ownPorts) {
   const bool chain = !image.lanPointerMacs.empty();
+  const bool pair = !chain && (image.designation == "X540" || image.designation == "X550");
+  uint32_t count = std::min(image.ports, ownPorts < kRecordSlots ? kRecordSlots - ownPorts : 0u);
+  if (pair) count = std::min(count, 2u);
   std::vector<uint32_t> ports;
-  for (uint32_t i = 0; i < std::min(kFurtherPorts, image.ports); ++i) ports.push_back(i);
+  for (uint32_t i = 0; i < count; ++i) ports.push_back(i);
   std::map<uint32_t, std::string> words;
   AddWords(chain ? image.lanPointerWords : image.pointerWords, "(a pointer or selector word)", &words);
   AddAddressWords(chain ? image.lanPointerMacs : image.portMacs, ports, &words);
@@ -298,7 +303,10 @@ void CheckUpdatedReads(const SweepScenario &scenario, const RunRules &rules, con
   if (recordImage == rules.chosenImage && rules.furtherImage && rules.furtherPortsInRecord &&
       *rules.furtherImage != recordImage) {
     if (const ImageRule *further = FindImage(rules, *rules.furtherImage)) {
-      needed[further->file] = FurtherRecordWords(*further);
+      const ImageRule *own = FindImage(rules, recordImage);
+      const uint32_t ownPorts =
+          own != nullptr ? static_cast<uint32_t>(PortsInOwnRecord(*own, scenario.subsystem).size()) : 0;
+      needed[further->file] = FurtherRecordWords(*further, ownPorts);
     }
   }
   // The record carries the last version text made for it (a further
