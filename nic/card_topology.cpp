@@ -58,13 +58,10 @@ uint32_t FindNicsOnDevice(uint32_t segment, uint32_t bus, uint32_t device, uint1
 }
 
 uint32_t ControllerPortCount(uint32_t index, CUDL_ADAPTER_NODE **listHead) {
-  const NAL_DEVICE_LOCATION *location = LocationAt(index, listHead);
-  if (location == nullptr) {
-    return 0;
-  }
+  uint16_t ports = 0;
   uint16_t nics[NIC_LIST_MAX];
-  return FindNicsOnDevice(location->Pci.Fields.Segment, location->Pci.Fields.Bus,
-                          location->Pci.Fields.Device, nics, listHead);
+  FindSiblingNics(static_cast<uint16_t>(index + 1), &ports, nics, listHead);
+  return ports;
 }
 
 uint32_t ListFirstNics(uint16_t *portCount, uint16_t *nicList, CUDL_ADAPTER_NODE **listHead) {

@@ -31,19 +31,27 @@ const uint16_t kEightPortE830Card = 0x1E1C;  // the first and the eighth port
 const uint32_t kEighthPort = 7;
 const uint32_t kRecordSlots = 4;             // LAN1 to LAN4
 
-// The ports of a controller whose addresses go into its own record: one on
+// How many port addresses a family's reader takes of one controller: one on
 // the I210, at most two on the X540, X550 and 82599 class, at most four on
-// the others; two on the E810 card 0x1B51, the first and the eighth on the
-// E830 card 0x1E1C.
+// the others.
+uint32_t AddressLimit(const std::string &designation) {
+  if (designation == "I210") return 1;
+  if (designation == "X540" || designation == "X550" || designation == "82599" ||
+      designation == "X520-2") {
+    return 2;
+  }
+  return kRecordSlots;
+}
+
+// The ports of a controller whose addresses go into its own record: as many
+// as its family's reader takes; two on the E810 card 0x1B51, the first and
+// the eighth on the E830 card 0x1E1C.
 std::vector<uint32_t> PortsInOwnRecord(const ImageRule &image, uint32_t subsystem) {
   const std::string &d = image.designation;
   if (d == "E810" && subsystem == kTwoPortE810Card) return {0, 1};
   if (d == "E830" && subsystem == kEightPortE830Card) return {0, kEighthPort};
-  uint32_t limit = 4;
-  if (d == "I210") limit = 1;
-  if (d == "X540" || d == "X550" || d == "82599" || d == "X520-2") limit = 2;
   std::vector<uint32_t> ports;
-  for (uint32_t i = 0; i < std::min(limit, image.ports); ++i) ports.push_back(i);
+  for (uint32_t i = 0; i < std::min(AddressLimit(d), image.ports); ++i) ports.push_back(i);
   return ports;
 }
 
@@ -84,14 +92,12 @@ std::map<uint32_t, std::string> OwnRecordWords(const SweepScenario &scenario, co
 
 // The address words of a further controller whose ports go into the record
 // after the chosen controller's `ownPorts`: its first ports' addresses, as
-// many as the slots left hold (two at most on the X540 and X550, whose
-// reader takes a pair), and the words in front of them (an I350's or an
-// X710's through its LAN pointer chain).
+// many as its family's reader takes and the slots left hold, and the words
+// in front of them (an I350's or an X710's through its LAN pointer chain).
 std::map<uint32_t, std::string> FurtherRecordWords(const ImageRule &image, uint32_t ownPorts) {
   const bool chain = !image.lanPointerMacs.empty();
-  const bool pair = !chain && (image.designation == "X540" || image.designation == "X550");
-  uint32_t count = std::min(image.ports, ownPorts < kRecordSlots ? kRecordSlots - ownPorts : 0u);
-  if (pair) count = std::min(count, 2u);
+  const uint32_t slotsLeft = ownPorts < kRecordSlots ? kRecordSlots - ownPorts : 0u;
+  const uint32_t count = std::min({image.ports, slotsLeft, AddressLimit(image.designation)});
   std::vector<uint32_t> ports;
   for (uint32_t i = 0; i < count; ++i) ports.push_back(i);
   std::map<uint32_t, std::string> words;
