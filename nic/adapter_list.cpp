@@ -27,9 +27,33 @@ int32_t FieldValue(const char *field) {
   return static_cast<int32_t>(strtol(field, nullptr, 16));
 }
 
+// The NIC that the lookup chose in this run and the subsystem ID it read for
+// it: the NIC was chosen because that ID matched, so a later read of the same
+// identity that fails must not make its card another shape.
+struct ChosenNic {
+  const CUDL_ADAPTER_NODE *Node;
+  uint32_t Number;
+  uint16_t SubDeviceId;
+};
+
+ChosenNic gChosen = {nullptr, 0, 0};
+
+// The subsystem ID of a NIC whose identity could not be read again: the one
+// the lookup read, when the lookup chose this very NIC of this list; else
+// none (0), so that the NIC never passes for the card of the NIC read
+// before it.
+uint32_t LastKnownSubDeviceId(uint32_t nicNumber, const CUDL_ADAPTER_NODE *node) {
+  if (gChosen.Node != nullptr && gChosen.Node == node && gChosen.Number == nicNumber) {
+    return gChosen.SubDeviceId;
+  }
+  return 0;
+}
+
 }  // namespace
 
 uint32_t CreateNicList(CUDL_ADAPTER_NODE **listHead) {
+  // A new list: no NIC of it has been chosen yet.
+  memset(&gChosen, 0, sizeof(gChosen));
   if (CudlScanForAdapters(CUDL_SCAN_SUPPORTED_ONLY, 0, listHead) != NAL_SUCCESS) {
     return 0;
   }
@@ -67,6 +91,7 @@ uint32_t findNICfromQuillarfile(uint32_t *nicNumber, CUDL_ADAPTER_NODE **listHea
   // A field whose keyword line is missing stays empty and compares as 0.
   ConfigRecord config;
   memset(&config, 0, sizeof(config));
+  memset(&gChosen, 0, sizeof(gChosen));
   if (ReadConfigFile(CONFIG_FILE_NAME, &config) == 0) {
     return 2;
   }
@@ -89,6 +114,9 @@ uint32_t findNICfromQuillarfile(uint32_t *nicNumber, CUDL_ADAPTER_NODE **listHea
     if (FieldValue(config.Device) == static_cast<int32_t>(identity.DeviceId) &&
         FieldValue(config.SubDevice) == static_cast<int32_t>(identity.SubDeviceId)) {
       *nicNumber = index + 1;
+      gChosen.Node = node;
+      gChosen.Number = index + 1;
+      gChosen.SubDeviceId = identity.SubDeviceId;
       printf("+ Found NIC%d with SVID/SSID %04X/%04X.\n", static_cast<int>(*nicNumber),
              static_cast<unsigned>(identity.SubVendorId),
              static_cast<unsigned>(identity.SubDeviceId));
@@ -114,9 +142,8 @@ uint32_t GetSubDevIDfromNIC(uint32_t nicNumber, uint32_t *subsystemId,
       printf("GetSubDevIDfromNIC. Error : %s\n", NalGetStatusCodeDescription(status));
     }
     if (index + 1 == nicNumber) {
-      // A NIC whose own identity cannot be read has no known subsystem ID:
-      // it must never pass for the card of the NIC read before it.
-      *subsystemId = status == NAL_SUCCESS ? identity.SubDeviceId : 0;
+      *subsystemId =
+          status == NAL_SUCCESS ? identity.SubDeviceId : LastKnownSubDeviceId(nicNumber, node);
       return 0;
     }
   }

@@ -36,7 +36,8 @@ int ReadConfigFile(const char *fileName, ConfigRecord *record);
 uint32_t findNICfromQuillarfile(uint32_t *nicNumber, CUDL_ADAPTER_NODE **listHead);
 
 // NICn's subsystem ID; 0 when NICn exists, 2 when it does not (the ID is
-// then left as it was). A NIC whose identity cannot be read reports 0.
+// then left as it was). When NICn's identity cannot be read it reports the
+// subsystem ID that the lookup read, if the lookup chose NICn, and else 0.
 uint32_t GetSubDevIDfromNIC(uint32_t nicNumber, uint32_t *subsystemId,
                             CUDL_ADAPTER_NODE **listHead);
 

@@ -27,8 +27,8 @@ struct CardRow {
   uint16_t LanCount = 0;
   MacReader ReadMacs = nullptr;
   // Multi-controller cards: where the further ports come from, and a reader
-  // that takes the family's place when the further controller could be
-  // opened (null: the family's).
+  // of the further controller's own NVM that takes the family's place
+  // (null: the family's).
   FurtherPortsKind Ports = PORTS_NEXT_CONTROLLER;
   FurtherPortsReader ReadFurtherPorts = nullptr;
   // A second controller with an NVM, a VPD area and a record of its own.

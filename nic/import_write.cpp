@@ -173,7 +173,12 @@ void GatherFurtherPorts(WorkerState *state) {
     return;
   }
   NAL_ADAPTER_HANDLE further = OpenListAdapterHandle(state, index);
-  const bool cardReader = card->ReadFurtherPorts != nullptr && further != nullptr;
+  // A card whose further ports only its further controller's NVM names keeps
+  // to that controller when it cannot be opened: the chosen NIC's own NVM
+  // names its own ports there, never the further ones. The controller is
+  // then judged as any other, and its slots stay unread where it may be the
+  // card's.
+  const bool cardReader = card->ReadFurtherPorts != nullptr;
   const FurtherPortsReader reader = cardReader ? card->ReadFurtherPorts : family->ReadFurtherPorts;
   const bool readsFurtherNvm = cardReader || !family->FurtherPortsFromOwnNvm;
   // An entry on another PCI segment is judged (and not taken) even when it

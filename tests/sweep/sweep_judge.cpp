@@ -218,11 +218,37 @@ void CheckUpdatedLines(const SweepScenario &scenario, const RunRules &rules, con
   }
 }
 
-std::vector<uint16_t> AreaWords(const RunResult &run, const ImageRule &image) {
-  const std::vector<uint16_t> words = Words(run.files.at(image.file));
+// The 97 words at an image's VPD area, of the image file's bytes.
+std::vector<uint16_t> AreaWords(const std::string &bytes, const ImageRule &image) {
+  const std::vector<uint16_t> words = Words(bytes);
   std::vector<uint16_t> area(kRecordWords, 0xFFFF);
   for (uint32_t w = 0; w < kRecordWords && image.vpdArea; ++w) area[w] = WordAt(words, *image.vpdArea + w);
   return area;
+}
+
+// A run that chose as the clean run did writes the clean run's records or
+// none: each record controller's VPD area ends as the clean run left it, as
+// it was before, or, where a write stopped part way, with the clean run's
+// first words over the words it had.
+void CheckRecordsAsClean(const SweepScenario &scenario, const RunRules &rules, const RunResult &run,
+                         const RunResult *clean, Verdict *verdict) {
+  if (clean == nullptr || !rules.choseAsClean) return;
+  for (const std::optional<std::string> &file : {rules.chosenImage, rules.secondImage}) {
+    const ImageRule *image = file ? FindImage(rules, *file) : nullptr;
+    if (image == nullptr || !image->vpdArea) continue;
+    const std::vector<uint16_t> before = AreaWords(ReadFile(scenario.dir / image->file), *image);
+    const std::vector<uint16_t> cleanArea = AreaWords(clean->files.at(image->file), *image);
+    const std::vector<uint16_t> after = AreaWords(run.files.at(image->file), *image);
+    uint32_t written = 0;
+    while (written < kRecordWords && after[written] == cleanArea[written]) ++written;
+    for (uint32_t w = written; w < kRecordWords; ++w) {
+      if (after[w] != before[w]) {
+        verdict->failures.push_back(image->file + ": its VPD area holds neither the clean run's record "
+                                    "nor what it held (word " + std::to_string(w) + ")");
+        break;
+      }
+    }
+  }
 }
 
 // Whether `text` is the dump of the second controller's VPD area as the run
@@ -231,8 +257,8 @@ std::vector<uint16_t> AreaWords(const RunResult &run, const ImageRule &image) {
 // shadow copy, which a dump in the same run reads, holds them).
 bool DumpsSecondArea(const RunResult &run, const RunResult *clean, const ImageRule &image,
                      const std::string &text) {
-  const std::vector<uint16_t> stored = AreaWords(run, image);
-  const std::vector<uint16_t> written = clean != nullptr ? AreaWords(*clean, image) : stored;
+  const std::vector<uint16_t> stored = AreaWords(run.files.at(image.file), image);
+  const std::vector<uint16_t> written = clean != nullptr ? AreaWords(clean->files.at(image.file), image) : stored;
   for (uint32_t n = 0; n <= kRecordWords; ++n) {
     std::vector<uint16_t> area = stored;
     std::copy(written.begin(), written.begin() + n, area.begin());
@@ -321,6 +347,43 @@ void CheckOutputFiles(const SweepScenario &scenario, const RunRules &rules, cons
   }
 }
 
+// Lines by which a run says why VPDInfo2.txt is left as it was.
+const char *const kSecondFileKeptReasons[] = {
+    "Error getting the second LAN",
+    "is not the second controller of this card",
+    "is not taken for a controller of this card",
+    "neither written nor read",
+    "was not written in this run",
+    "is left untouched",
+    "could not create file VPDInfo2.txt",
+};
+
+// A run that chose as the clean run did passes the card's second controller
+// over only where it says why: when the clean run imports the second record,
+// the run has that section too, and when the clean run dumps the second
+// controller into VPDInfo2.txt, the run does too or says why not. A run
+// whose worker never opened the chosen NIC (its controller type unknown)
+// does nothing with the card at all.
+void CheckSecondControllerKept(const SweepScenario &scenario, const RunRules &rules,
+                               const RunResult &run, const RunResult *clean, Verdict *verdict) {
+  if (clean == nullptr || !rules.choseAsClean) return;
+  const bool workerOpened = std::any_of(run.trace.begin(), run.trace.end(),
+                                        [](const SdkCall &call) { return call.op == SdkOp::Init; });
+  if (!workerOpened) return;
+  if (clean->console.find(kNextRecord) != std::string::npos &&
+      run.console.find(kNextRecord) == std::string::npos) {
+    verdict->failures.push_back("the clean run imports the second controller's record; this run "
+                                "passes it over without a word");
+  }
+  const std::string given = FileState(scenario.dir / "VPDInfo2.txt");
+  if (clean->files.at("VPDInfo2.txt") == given || run.files.at("VPDInfo2.txt") != given) return;
+  for (const char *reason : kSecondFileKeptReasons) {
+    if (run.console.find(reason) != std::string::npos) return;
+  }
+  verdict->failures.push_back("the clean run dumps the second controller into VPDInfo2.txt; this "
+                              "run leaves the file as it was without saying why");
+}
+
 const char *const kConsequenceMessages[] = {
     "NIC not found.\n",
     "has no VPD area in its NVM",
@@ -378,6 +441,8 @@ void JudgeRun(const SweepScenario &scenario, const RunResult &run, const RunResu
   CheckPartialWrites(scenario, rules, run, callImages, verdict);
   CheckOtherCards(rules, run, callImages, verdict);
   CheckOutputFiles(scenario, rules, run, clean, verdict);
+  CheckRecordsAsClean(scenario, rules, run, clean, verdict);
+  CheckSecondControllerKept(scenario, rules, run, clean, verdict);
 }
 
 void JudgeFaults(const SweepScenario &scenario, const RunResult &reference, const RunResult &clean,

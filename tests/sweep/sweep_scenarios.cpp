@@ -273,10 +273,10 @@ RunRules RulesOfRun(const SweepScenario &scenario, const std::string &console) {
   }
   // The scenario's expectations bound the run when it chose as the clean
   // run does; a failing call can make a later entry the chosen NIC, which
-  // the machine's own faults may not reach, or leave the chosen NIC's
-  // subsystem ID unread, which makes its card a plain one of its family.
-  const bool identityRead = console.find("GetSubDevIDfromNIC. Error") == std::string::npos;
-  const bool fixed = !scenario.hasOwnFaults && chosen == FirstCandidate(scenario) && identityRead;
+  // the machine's own faults may not reach. A failed second read of the
+  // chosen NIC's identity changes nothing: the run knows it from the lookup.
+  const bool fixed = !scenario.hasOwnFaults && chosen == FirstCandidate(scenario);
+  rules.choseAsClean = fixed;
   for (size_t i = 0; i < scenario.images.size(); ++i) {
     ImageRule rule = scenario.images[i];
     const bool writer = scenario.imports && (rule.file == rules.chosenImage || rule.file == rules.secondImage);

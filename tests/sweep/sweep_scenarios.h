@@ -83,6 +83,9 @@ struct RunRules {
   // scenario's layout puts it on the chosen one's card.
   std::optional<std::string> furtherImage;
   bool furtherPortsInRecord = false;  // its ports go into the chosen NIC's record
+  // The run chose the NIC that the clean run chose, with the scenario's own
+  // machine: whatever failed, it writes the clean run's records or none.
+  bool choseAsClean = false;
 };
 RunRules RulesOfRun(const SweepScenario &scenario, const std::string &console);
 

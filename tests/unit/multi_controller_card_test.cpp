@@ -153,3 +153,52 @@ TEST(CardTopology, AFurtherControllerIsTheCardsByItsPlaceOrElseByItsIdentity) {
     EXPECT_EQ(status != NAL_SUCCESS, c.IdentityUnread);
   }
 }
+
+// The chosen NIC's identity is read twice in a run: by the lookup, which
+// chose it for its subsystem ID, and by the multi-controller test. When the
+// second read fails, the test goes on with the ID the lookup read, so the
+// card keeps its shape; a NIC the lookup did not choose has no ID to go on
+// with and reports 0.
+TEST(CardTopology, AFailedSecondReadOfTheChosenNicsIdentityKeepsTheLookupsSubsystemId) {
+  SimSession session;
+  // Calls: the session's scan 1 and the list's 2; the lookup's open and
+  // identity of NIC1 (3, 4) and NIC2 (5, 6); the first test's NIC1 (7, 8)
+  // and NIC2 (9, 10: the identity fails); the second test's NIC1 (11, 12:
+  // the identity fails); a new scan 13; the last test's NIC1 (14, 15) and
+  // NIC2 (16, 17: the identity fails).
+  WriteText("SimMachine.txt",
+            "function 0000:1a:00.0 8086 1593 8086 1D91 01 a.bin\n"
+            "function 0000:2a:00.0 8086 1528 8086 0847 01 b.bin\n"
+            "fault-call a\nfault-call c\nfault-call 11\n");
+  WriteErasedImage("a.bin", 0x8000);
+  WriteErasedImage("b.bin", 0x8000);
+  WriteText("Quillar.cfg", "DEVICE:1528\nSUBDEVICE:0847\n");
+  ASSERT_EQ(session.Start(), 0u);
+  CreateNicList(session.HeadAddress());
+  uint32_t nic = 0;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(findNICfromQuillarfile(&nic, session.HeadAddress()), 0u);
+  ASSERT_EQ(nic, 2u);
+
+  uint32_t chosenId = 0xFFFF, otherId = 0xFFFF;
+  const bool chosenMulti = IsMultiControllerCard(2, session.HeadAddress(), &chosenId);
+  const bool otherMulti = IsMultiControllerCard(1, session.HeadAddress(), &otherId);
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(chosenMulti);
+  EXPECT_EQ(chosenId, 0x0847u);
+  EXPECT_FALSE(otherMulti);
+  EXPECT_EQ(otherId, 0u);
+  // Every failed read is still said.
+  EXPECT_EQ(console,
+            "+ Found NIC2 with SVID/SSID 8086/0847.\n"
+            "GetSubDevIDfromNIC. Error : Failed to read EEPROM or EEPROM image.\n"
+            "GetSubDevIDfromNIC. Error : Failed to read EEPROM or EEPROM image.\n");
+  // A new list forgets the lookup's choice: NIC2's failed read now leaves
+  // no ID.
+  CreateNicList(session.HeadAddress());
+  testing::internal::CaptureStdout();
+  uint32_t id = 0xFFFF;
+  EXPECT_FALSE(IsMultiControllerCard(2, session.HeadAddress(), &id));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(id, 0u);
+}
