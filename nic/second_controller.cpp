@@ -64,6 +64,7 @@ bool LocateSecondAreas(WorkerState *state, NAL_ADAPTER_HANDLE handle) {
   state->MacArea = kNoMacArea;
   getTLV_ESeries_LAN_Ptr(handle, &state->MacArea, &vpdArea);
   state->VpdArea = vpdArea;
+  state->Second.VpdArea = vpdArea;
   state->Second.Area = CheckAndReportVpdArea(state->Family, handle, vpdArea,
                                              static_cast<uint16_t>(SecondIndex(state) + 1));
   return state->Second.Area == VPD_AREA_USABLE;
@@ -150,7 +151,12 @@ void DumpSecondControllerVpd(WorkerState *state) {
   if (otherCard) {
     return;
   }
-  if (handle != nullptr && !LocateSecondAreas(state, handle)) {
+  // The record the import wrote in this run is read back where it was
+  // written: walking the chain again could only lose that place to a failed
+  // read.
+  if (verdict.RecordWritten) {
+    state->VpdArea = verdict.VpdArea;
+  } else if (handle != nullptr && !LocateSecondAreas(state, handle)) {
     return;
   }
   NAL_STATUS status = NalReadEepromBuffer(handle, state->VpdArea, VPD_NVM_WORDS,

@@ -39,6 +39,7 @@ typedef struct {
   NAL_VENDOR_INFO Identity;     // names a controller that is not taken
   NAL_STATUS IdentityStatus;    // the identity read's status; its line when failed
   VpdAreaVerdict Area;          // its VPD area, once judged
+  uint32_t VpdArea;             // where its module chain put that area
   bool RecordWritten;           // the import wrote and committed its record
 } SecondControllerVerdict;
 

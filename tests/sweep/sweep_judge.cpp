@@ -384,6 +384,21 @@ void CheckSecondControllerKept(const SweepScenario &scenario, const RunRules &ru
                               "run leaves the file as it was without saying why");
 }
 
+// Once the import wrote the second record, nothing later in the run says
+// that the second controller has no VPD area, or one that is neither written
+// nor read.
+void CheckSecondWrittenStaysTrue(const std::string &console, Verdict *verdict) {
+  const std::string section = SecondRecordSection(console);
+  if (section.find(kUpdated) == std::string::npos) return;
+  const size_t after = console.find(section) + section.size();
+  const size_t denial = console.find("neither written nor read", after);
+  if (denial == std::string::npos) return;
+  const size_t start = console.rfind('\n', denial);
+  const size_t end = console.find('\n', denial);
+  verdict->failures.push_back("the import wrote the second record, and the run then says \"" +
+                              console.substr(start + 1, end - start - 1) + "\"");
+}
+
 const char *const kConsequenceMessages[] = {
     "NIC not found.\n",
     "has no VPD area in its NVM",
@@ -443,6 +458,7 @@ void JudgeRun(const SweepScenario &scenario, const RunResult &run, const RunResu
   CheckOutputFiles(scenario, rules, run, clean, verdict);
   CheckRecordsAsClean(scenario, rules, run, clean, verdict);
   CheckSecondControllerKept(scenario, rules, run, clean, verdict);
+  CheckSecondWrittenStaysTrue(run.console, verdict);
 }
 
 void JudgeFaults(const SweepScenario &scenario, const RunResult &reference, const RunResult &clean,

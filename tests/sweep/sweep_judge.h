@@ -32,6 +32,15 @@
 //    area is neither written nor read, nor after an import ("/I") that did
 //    not write the second record (no "Updated" line in its second-record
 //    section, or no such section).
+//  - when it chose the NIC that the clean run chose, on the scenario's own
+//    machine: leaves each record controller's VPD area as the clean run
+//    left it, as it was, or with the clean run's first words over it (a
+//    write that stopped); imports the second record where the clean run
+//    does (but for a run that never opened the chosen NIC), and leaves
+//    VPDInfo2.txt as it was where the clean run dumps into it only with a
+//    line that says why;
+//  - once the import wrote the second record, never says later that the
+//    second controller's VPD area is neither written nor read.
 // A faulted run must also report its failure (below).
 #ifndef QUILLAR_TESTS_SWEEP_SWEEP_JUDGE_H
 #define QUILLAR_TESTS_SWEEP_SWEEP_JUDGE_H
