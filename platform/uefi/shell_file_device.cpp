@@ -158,7 +158,13 @@ EFI_STATUS ShellFileSize(SHELL_FILE_HANDLE handle, uint64_t *size) {
   return gFileShell->GetFileSize(handle, size);
 }
 
-EFI_STATUS ShellFileClose(SHELL_FILE_HANDLE handle) { return gFileShell->CloseFile(handle); }
+EFI_STATUS ShellFileFlush(SHELL_FILE_HANDLE handle) {
+  return Checked(gFileShell->FlushFile(handle));
+}
+
+EFI_STATUS ShellFileClose(SHELL_FILE_HANDLE handle) {
+  return Checked(gFileShell->CloseFile(handle));
+}
 
 }  // namespace quillar_rt
 

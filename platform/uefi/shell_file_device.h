@@ -25,6 +25,9 @@ EFI_STATUS ShellFileRead(SHELL_FILE_HANDLE handle, uint64_t position, void *buff
 EFI_STATUS ShellFileWrite(SHELL_FILE_HANDLE handle, uint64_t position, const void *buffer,
                           size_t *count);
 EFI_STATUS ShellFileSize(SHELL_FILE_HANDLE handle, uint64_t *size);
+// Has the file system write out what it holds of the file; the shell refuses
+// it for a file opened for reading only.
+EFI_STATUS ShellFileFlush(SHELL_FILE_HANDLE handle);
 EFI_STATUS ShellFileClose(SHELL_FILE_HANDLE handle);
 
 }  // namespace quillar_rt

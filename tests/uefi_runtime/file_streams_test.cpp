@@ -506,6 +506,35 @@ TEST_F(UefiStreams, FailingShellCloseFailsTheClose) {
   EXPECT_EQ(quillar_rt_fclose(f), -1);
 }
 
+// The file system writes its cache out at the shell's close but may not
+// report a failure there, so the close of a written stream flushes first. A
+// flush or close that gives anything but success, a warning included, fails
+// fclose. A stream opened for reading is not flushed (the shell refuses to)
+// and closes cleanly.
+TEST_F(UefiStreams, FlushOrCloseWithoutSuccessFailsTheClose) {
+  struct Case {
+    const char *shell;
+    EFI_STATUS flush;
+    EFI_STATUS close;
+  };
+  const Case cases[] = {{"flush warns of a failed write", EFI_WARN_WRITE_FAILURE, EFI_SUCCESS},
+                        {"flush fails", EFI_DEVICE_ERROR, EFI_SUCCESS},
+                        {"close warns of a failed write", EFI_SUCCESS, EFI_WARN_WRITE_FAILURE}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.shell);
+    QuillarFile *f = quillar_rt_fopen("VPDInfo.txt", "wt");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(quillar_rt_fputs("line\n", f), 0);
+    gStatus.flush = c.flush;
+    gStatus.close = c.close;
+    EXPECT_EQ(quillar_rt_fclose(f), -1);
+    gStatus = {};
+  }
+  QuillarFile *f = quillar_rt_fopen("VPDInfo.txt", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(quillar_rt_fclose(f), 0);
+}
+
 TEST_F(UefiStreams, ClosingAllStreamsFlushesFilesLeftOpen) {
   QuillarFile *f = quillar_rt_fopen("left.txt", "w");
   ASSERT_NE(f, nullptr);
