@@ -130,32 +130,32 @@ EFI_STATUS ShellFileOpen(const char *name, bool forWriting, bool truncate,
 
 EFI_STATUS ShellFileRead(SHELL_FILE_HANDLE handle, uint64_t position, void *buffer,
                          size_t *count) {
-  EFI_STATUS status = gFileShell->SetFilePosition(handle, position);
-  if (EFI_ERROR(status)) {
+  EFI_STATUS status = Checked(gFileShell->SetFilePosition(handle, position));
+  if (status != EFI_SUCCESS) {
     *count = 0;
     return status;
   }
   UINTN size = *count;
-  status = gFileShell->ReadFile(handle, &size, buffer);
-  *count = EFI_ERROR(status) ? 0 : size;
+  status = Checked(gFileShell->ReadFile(handle, &size, buffer));
+  *count = status == EFI_SUCCESS ? size : 0;
   return status;
 }
 
 EFI_STATUS ShellFileWrite(SHELL_FILE_HANDLE handle, uint64_t position, const void *buffer,
                           size_t *count) {
-  EFI_STATUS status = gFileShell->SetFilePosition(handle, position);
-  if (EFI_ERROR(status)) {
+  EFI_STATUS status = Checked(gFileShell->SetFilePosition(handle, position));
+  if (status != EFI_SUCCESS) {
     *count = 0;
     return status;
   }
   UINTN size = *count;
-  status = gFileShell->WriteFile(handle, &size, const_cast<void *>(buffer));
-  *count = EFI_ERROR(status) ? 0 : size;
+  status = Checked(gFileShell->WriteFile(handle, &size, const_cast<void *>(buffer)));
+  *count = status == EFI_SUCCESS ? size : 0;
   return status;
 }
 
 EFI_STATUS ShellFileSize(SHELL_FILE_HANDLE handle, uint64_t *size) {
-  return gFileShell->GetFileSize(handle, size);
+  return Checked(gFileShell->GetFileSize(handle, size));
 }
 
 EFI_STATUS ShellFileFlush(SHELL_FILE_HANDLE handle) {

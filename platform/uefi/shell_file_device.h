@@ -13,6 +13,10 @@ namespace quillar_rt {
 // True between the shell file device's constructor and destructor.
 bool ShellFilesReady();
 
+// Each call below gives EFI_SUCCESS or an error, never a warning: a shell
+// call that comes back with a warning did not do (all of) what it was asked,
+// and fails the device's call.
+
 // Opens an existing file (for reading, and writing when asked), or, with
 // `truncate`, empties it or creates it. The 8-bit name is widened byte for
 // byte to UTF-16. Directories are refused.

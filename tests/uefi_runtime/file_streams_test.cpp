@@ -535,6 +535,40 @@ TEST_F(UefiStreams, FlushOrCloseWithoutSuccessFailsTheClose) {
   EXPECT_EQ(quillar_rt_fclose(f), 0);
 }
 
+// A read, write, positioning or size query that comes back with a warning
+// fails what depends on it instead of handing out bytes, a position or a
+// success that the shell did not vouch for.
+TEST_F(UefiStreams, WarningsFromReadsWritesAndPositionsFail) {
+  struct Case {
+    const char *call;
+    EFI_STATUS FakeStatuses::*status;
+    EFI_STATUS warning;
+    bool readFails;
+    bool writeFails;
+    bool seekToEndFails;
+  };
+  const Case cases[] = {
+      {"ReadFile", &FakeStatuses::read, EFI_WARN_BUFFER_TOO_SMALL, true, false, false},
+      {"WriteFile", &FakeStatuses::write, EFI_WARN_WRITE_FAILURE, false, true, false},
+      {"SetFilePosition", &FakeStatuses::position, EFI_WARN_STALE_DATA, true, true, false},
+      {"GetFileSize", &FakeStatuses::size, EFI_WARN_STALE_DATA, false, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.call);
+    gFiles[u"nvm.bin"] = std::vector<unsigned char>(100, 'n');
+    QuillarFile *f = quillar_rt_fopen("nvm.bin", "r+b");
+    ASSERT_NE(f, nullptr);
+    gStatus.*c.status = c.warning;
+    unsigned char bytes[10] = {};
+    EXPECT_EQ(quillar_rt_fread(bytes, 1, sizeof(bytes), f) == 0, c.readFails);
+    EXPECT_EQ(quillar_rt_fseek(f, 0, 2) == -1, c.seekToEndFails);
+    EXPECT_EQ(quillar_rt_fseek(f, 0, 0), 0);
+    EXPECT_EQ(quillar_rt_fwrite(bytes, 1, sizeof(bytes), f), sizeof(bytes));  // buffered
+    EXPECT_EQ(quillar_rt_fclose(f) == -1, c.writeFails);
+    gStatus = {};
+  }
+}
+
 TEST_F(UefiStreams, ClosingAllStreamsFlushesFilesLeftOpen) {
   QuillarFile *f = quillar_rt_fopen("left.txt", "w");
   ASSERT_NE(f, nullptr);
