@@ -32,6 +32,15 @@ typedef uint8_t BOOLEAN;
 #define EFI_NOT_FOUND (EFI_ERROR_BIT | 14)
 #define EFI_ABORTED (EFI_ERROR_BIT | 21)
 
+// Warnings: the call returned without an error, yet what it was asked to do
+// may not have happened (a delete that was not done, data not written out, a
+// buffer too small for what was to be read). EFI_ERROR does not count them.
+#define EFI_WARN_DELETE_FAILURE ((EFI_STATUS)2)
+#define EFI_WARN_WRITE_FAILURE ((EFI_STATUS)3)
+#define EFI_WARN_BUFFER_TOO_SMALL ((EFI_STATUS)4)
+#define EFI_WARN_STALE_DATA ((EFI_STATUS)5)
+#define EFI_WARN_FILE_SYSTEM ((EFI_STATUS)6)
+
 typedef struct {
   uint32_t Data1;
   uint16_t Data2;

@@ -250,6 +250,11 @@ int QRT_NAME(fclose)(QuillarFile *stream) {
     // Any write of the stream's life that did not reach the file fails the
     // close, as the C library's close reports a write error.
     ok = FlushPending(stream) && !stream->failed;
+    // The file system may write its cache out only at the close, which
+    // reports success whether or not that worked; a flush first reports it.
+    if (stream->canWrite) {
+      ok = !EFI_ERROR(quillar_rt::ShellFileFlush(stream->handle)) && ok;
+    }
     ok = !EFI_ERROR(quillar_rt::ShellFileClose(stream->handle)) && ok;
   }
   stream->kind = QuillarFile::kFree;

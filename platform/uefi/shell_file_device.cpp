@@ -24,16 +24,67 @@ bool WidenName(const char *name, CHAR16 *wide, size_t capacity) {
   return i > 0;
 }
 
+// The shell reports some failures only with a warning, which EFI_ERROR does
+// not count: a delete that was not done, data that was not written out, a
+// buffer too small for what was to be read. The device hands its callers
+// EFI_SUCCESS or an error, never a warning, so that every failure shows.
+EFI_STATUS Checked(EFI_STATUS status) {
+  return (status == EFI_SUCCESS || EFI_ERROR(status)) ? status : EFI_DEVICE_ERROR;
+}
+
+void FreeInfo(EFI_FILE_INFO *info) {
+  if (gBootServices != nullptr) {
+    gBootServices->FreePool(info);
+  }
+}
+
 bool IsDirectory(SHELL_FILE_HANDLE handle) {
   EFI_FILE_INFO *info = gFileShell->GetFileInfo(handle);
   if (info == nullptr) {
     return false;
   }
   bool directory = (info->Attribute & EFI_FILE_DIRECTORY) != 0;
-  if (gBootServices != nullptr) {
-    gBootServices->FreePool(info);
-  }
+  FreeInfo(info);
   return directory;
+}
+
+// Opens `wide`; only EFI_SUCCESS with a handle gives one. A handle that comes
+// with a warning is closed, as what stands behind it is not known. With an
+// error the shell gives no handle, and whatever `file` holds is not one.
+EFI_STATUS OpenHandle(const CHAR16 *wide, uint64_t mode, SHELL_FILE_HANDLE *handle) {
+  SHELL_FILE_HANDLE file = nullptr;
+  EFI_STATUS status = gFileShell->OpenFileByName(wide, &file, mode);
+  if (status != EFI_SUCCESS) {
+    if (!EFI_ERROR(status) && file != nullptr) {
+      gFileShell->CloseFile(file);
+    }
+    return Checked(status);
+  }
+  if (file == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+  *handle = file;
+  return EFI_SUCCESS;
+}
+
+// Empties the open file in place by setting its size to 0. Only EFI_SUCCESS
+// counts: on any other status the file is taken to be as it was. Emptying in
+// place, rather than deleting and creating the file anew, leaves the file
+// untouched when it fails.
+EFI_STATUS EmptyFile(SHELL_FILE_HANDLE file) {
+  EFI_FILE_INFO *info = gFileShell->GetFileInfo(file);
+  if (info == nullptr) {
+    return EFI_DEVICE_ERROR;
+  }
+  EFI_STATUS status = EFI_SUCCESS;
+  if ((info->Attribute & EFI_FILE_DIRECTORY) != 0) {
+    status = EFI_ACCESS_DENIED;
+  } else if (info->FileSize != 0) {
+    info->FileSize = 0;
+    status = Checked(gFileShell->SetFileInfo(file, info));
+  }
+  FreeInfo(info);
+  return status;
 }
 
 }  // namespace
@@ -53,27 +104,19 @@ EFI_STATUS ShellFileOpen(const char *name, bool forWriting, bool truncate,
   const uint64_t readWrite = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
   SHELL_FILE_HANDLE file = nullptr;
   if (truncate) {
-    // Emptying an existing file: delete it and create it anew.
-    if (!EFI_ERROR(gFileShell->OpenFileByName(wide, &file, readWrite))) {
-      if (IsDirectory(file)) {
-        gFileShell->CloseFile(file);
-        return EFI_ACCESS_DENIED;
-      }
-      EFI_STATUS status = gFileShell->DeleteFile(file);  // also closes it
-      if (EFI_ERROR(status)) {
-        return status;
-      }
+    // Opening with create keeps an existing file's bytes; it is emptied next.
+    EFI_STATUS status = OpenHandle(wide, readWrite | EFI_FILE_MODE_CREATE, &file);
+    if (status != EFI_SUCCESS) {
+      return status;
     }
-    file = nullptr;
-    EFI_STATUS status =
-        gFileShell->OpenFileByName(wide, &file, readWrite | EFI_FILE_MODE_CREATE);
-    if (EFI_ERROR(status)) {
+    status = EmptyFile(file);
+    if (status != EFI_SUCCESS) {
+      gFileShell->CloseFile(file);
       return status;
     }
   } else {
-    EFI_STATUS status = gFileShell->OpenFileByName(
-        wide, &file, forWriting ? readWrite : EFI_FILE_MODE_READ);
-    if (EFI_ERROR(status)) {
+    EFI_STATUS status = OpenHandle(wide, forWriting ? readWrite : EFI_FILE_MODE_READ, &file);
+    if (status != EFI_SUCCESS) {
       return status;
     }
     if (IsDirectory(file)) {
@@ -87,35 +130,41 @@ EFI_STATUS ShellFileOpen(const char *name, bool forWriting, bool truncate,
 
 EFI_STATUS ShellFileRead(SHELL_FILE_HANDLE handle, uint64_t position, void *buffer,
                          size_t *count) {
-  EFI_STATUS status = gFileShell->SetFilePosition(handle, position);
-  if (EFI_ERROR(status)) {
+  EFI_STATUS status = Checked(gFileShell->SetFilePosition(handle, position));
+  if (status != EFI_SUCCESS) {
     *count = 0;
     return status;
   }
   UINTN size = *count;
-  status = gFileShell->ReadFile(handle, &size, buffer);
-  *count = EFI_ERROR(status) ? 0 : size;
+  status = Checked(gFileShell->ReadFile(handle, &size, buffer));
+  *count = status == EFI_SUCCESS ? size : 0;
   return status;
 }
 
 EFI_STATUS ShellFileWrite(SHELL_FILE_HANDLE handle, uint64_t position, const void *buffer,
                           size_t *count) {
-  EFI_STATUS status = gFileShell->SetFilePosition(handle, position);
-  if (EFI_ERROR(status)) {
+  EFI_STATUS status = Checked(gFileShell->SetFilePosition(handle, position));
+  if (status != EFI_SUCCESS) {
     *count = 0;
     return status;
   }
   UINTN size = *count;
-  status = gFileShell->WriteFile(handle, &size, const_cast<void *>(buffer));
-  *count = EFI_ERROR(status) ? 0 : size;
+  status = Checked(gFileShell->WriteFile(handle, &size, const_cast<void *>(buffer)));
+  *count = status == EFI_SUCCESS ? size : 0;
   return status;
 }
 
 EFI_STATUS ShellFileSize(SHELL_FILE_HANDLE handle, uint64_t *size) {
-  return gFileShell->GetFileSize(handle, size);
+  return Checked(gFileShell->GetFileSize(handle, size));
 }
 
-EFI_STATUS ShellFileClose(SHELL_FILE_HANDLE handle) { return gFileShell->CloseFile(handle); }
+EFI_STATUS ShellFileFlush(SHELL_FILE_HANDLE handle) {
+  return Checked(gFileShell->FlushFile(handle));
+}
+
+EFI_STATUS ShellFileClose(SHELL_FILE_HANDLE handle) {
+  return Checked(gFileShell->CloseFile(handle));
+}
 
 }  // namespace quillar_rt
 

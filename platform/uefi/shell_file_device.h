@@ -13,6 +13,10 @@ namespace quillar_rt {
 // True between the shell file device's constructor and destructor.
 bool ShellFilesReady();
 
+// Each call below gives EFI_SUCCESS or an error, never a warning: a shell
+// call that comes back with a warning did not do (all of) what it was asked,
+// and fails the device's call.
+
 // Opens an existing file (for reading, and writing when asked), or, with
 // `truncate`, empties it or creates it. The 8-bit name is widened byte for
 // byte to UTF-16. Directories are refused.
@@ -25,6 +29,9 @@ EFI_STATUS ShellFileRead(SHELL_FILE_HANDLE handle, uint64_t position, void *buff
 EFI_STATUS ShellFileWrite(SHELL_FILE_HANDLE handle, uint64_t position, const void *buffer,
                           size_t *count);
 EFI_STATUS ShellFileSize(SHELL_FILE_HANDLE handle, uint64_t *size);
+// Has the file system write out what it holds of the file; the shell refuses
+// it for a file opened for reading only.
+EFI_STATUS ShellFileFlush(SHELL_FILE_HANDLE handle);
 EFI_STATUS ShellFileClose(SHELL_FILE_HANDLE handle);
 
 }  // namespace quillar_rt

@@ -72,7 +72,7 @@ typedef struct {
   void *GetPageBreak;
   void *GetDeviceName;
   EFI_FILE_INFO *(EFIAPI *GetFileInfo)(SHELL_FILE_HANDLE FileHandle);
-  void *SetFileInfo;
+  EFI_STATUS(EFIAPI *SetFileInfo)(SHELL_FILE_HANDLE FileHandle, const EFI_FILE_INFO *FileInfo);
   EFI_STATUS(EFIAPI *OpenFileByName)(const CHAR16 *FileName, SHELL_FILE_HANDLE *FileHandle,
                                      uint64_t OpenMode);
   EFI_STATUS(EFIAPI *CloseFile)(SHELL_FILE_HANDLE FileHandle);

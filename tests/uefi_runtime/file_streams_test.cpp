@@ -23,6 +23,7 @@ namespace {
 struct FakeFile {
   std::u16string name;
   uint64_t position = 0;
+  bool writable = false;
 };
 
 std::map<std::u16string, std::vector<unsigned char>> gFiles;
@@ -32,8 +33,16 @@ int gOpenHandles = 0;
 // Bytes the volume can still take; a write that needs more fails whole, as on
 // a full FAT volume.
 size_t gVolumeRoom = SIZE_MAX;
-// The shell's close fails (its own write-out of cached data).
-bool gCloseFails = false;
+// What each shell call returns. A call that does not return EFI_SUCCESS
+// leaves the files as they were (a warning included: the shell reports a
+// delete or a write-out that did not happen only with one); a close closes
+// the handle whatever it returns.
+struct FakeStatuses {
+  EFI_STATUS open, del, setInfo, flush, close, read, write, position, size;
+};
+FakeStatuses gStatus;
+// The open returns its status without a handle.
+bool gOpenGivesNoHandle = false;
 
 bool IsDirectoryName(const std::u16string &name) {
   for (const auto &dir : gDirectories) {
@@ -49,23 +58,32 @@ EFI_STATUS FakeOpenFileByName(const CHAR16 *name, SHELL_FILE_HANDLE *handle, uin
     if ((mode & EFI_FILE_MODE_CREATE) == 0) return EFI_NOT_FOUND;
     gFiles[key] = {};
   }
-  *handle = new FakeFile{key, 0};
+  if (gOpenGivesNoHandle) return gStatus.open;
+  *handle = new FakeFile{key, 0, (mode & EFI_FILE_MODE_WRITE) != 0};
   ++gOpenHandles;
-  return EFI_SUCCESS;
+  return gStatus.open;
 }
 
 EFI_STATUS FakeCloseFile(SHELL_FILE_HANDLE handle) {
   delete static_cast<FakeFile *>(handle);
   --gOpenHandles;
-  return gCloseFails ? EFI_DEVICE_ERROR : EFI_SUCCESS;
+  return gStatus.close;
 }
 
+// The shell closes the handle whether or not the file could be deleted.
 EFI_STATUS FakeDeleteFile(SHELL_FILE_HANDLE handle) {
-  gFiles.erase(static_cast<FakeFile *>(handle)->name);
-  return FakeCloseFile(handle);
+  if (gStatus.del == EFI_SUCCESS) gFiles.erase(static_cast<FakeFile *>(handle)->name);
+  EFI_STATUS closed = FakeCloseFile(handle);
+  return gStatus.del == EFI_SUCCESS ? closed : gStatus.del;
+}
+
+// As on FAT: a handle opened for reading only may not be flushed.
+EFI_STATUS FakeFlushFile(SHELL_FILE_HANDLE handle) {
+  return static_cast<FakeFile *>(handle)->writable ? gStatus.flush : EFI_ACCESS_DENIED;
 }
 
 EFI_STATUS FakeReadFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
+  if (gStatus.read != EFI_SUCCESS) return gStatus.read;
   FakeFile *file = static_cast<FakeFile *>(handle);
   const auto &data = gFiles[file->name];
   UINTN available = file->position < data.size() ? data.size() - file->position : 0;
@@ -77,6 +95,7 @@ EFI_STATUS FakeReadFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
 }
 
 EFI_STATUS FakeWriteFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
+  if (gStatus.write != EFI_SUCCESS) return gStatus.write;
   FakeFile *file = static_cast<FakeFile *>(handle);
   auto &data = gFiles[file->name];
   const size_t growth = file->position + *size > data.size() ? file->position + *size - data.size() : 0;
@@ -92,19 +111,40 @@ EFI_STATUS FakeWriteFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
 }
 
 EFI_STATUS FakeSetFilePosition(SHELL_FILE_HANDLE handle, uint64_t position) {
+  if (gStatus.position != EFI_SUCCESS) return gStatus.position;
   static_cast<FakeFile *>(handle)->position = position;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS FakeGetFileSize(SHELL_FILE_HANDLE handle, uint64_t *size) {
+  if (gStatus.size != EFI_SUCCESS) {
+    *size = 0;
+    return gStatus.size;
+  }
   *size = gFiles[static_cast<FakeFile *>(handle)->name].size();
   return EFI_SUCCESS;
 }
 
 EFI_FILE_INFO *FakeGetFileInfo(SHELL_FILE_HANDLE handle) {
+  const std::u16string &name = static_cast<FakeFile *>(handle)->name;
   auto *info = static_cast<EFI_FILE_INFO *>(std::calloc(1, sizeof(EFI_FILE_INFO)));
-  info->Attribute = IsDirectoryName(static_cast<FakeFile *>(handle)->name) ? EFI_FILE_DIRECTORY : 0;
+  info->Size = sizeof(EFI_FILE_INFO);
+  info->Attribute = IsDirectoryName(name) ? EFI_FILE_DIRECTORY : 0;
+  info->FileSize = gFiles.count(name) != 0 ? gFiles[name].size() : 0;
   return info;
+}
+
+// Sets the file's size (the only change the runtime asks for) from an info
+// the shell handed out, on a handle opened for writing.
+EFI_STATUS FakeSetFileInfo(SHELL_FILE_HANDLE handle, const EFI_FILE_INFO *info) {
+  FakeFile *file = static_cast<FakeFile *>(handle);
+  if (info->Size < sizeof(EFI_FILE_INFO) || (info->Attribute & EFI_FILE_DIRECTORY) != 0) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (!file->writable) return EFI_ACCESS_DENIED;
+  if (gStatus.setInfo != EFI_SUCCESS) return gStatus.setInfo;
+  gFiles[file->name].resize(info->FileSize);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS FakeFreePool(void *buffer) {
@@ -146,11 +186,14 @@ class UefiStreams : public ::testing::Test {
     gConsole.clear();
     gOpenHandles = 0;
     gVolumeRoom = SIZE_MAX;
-    gCloseFails = false;
+    gStatus = {};
+    gOpenGivesNoHandle = false;
     gFakeShell = {};
     gFakeShell.OpenFileByName = FakeOpenFileByName;
     gFakeShell.CloseFile = FakeCloseFile;
     gFakeShell.DeleteFile = FakeDeleteFile;
+    gFakeShell.FlushFile = FakeFlushFile;
+    gFakeShell.SetFileInfo = FakeSetFileInfo;
     gFakeShell.ReadFile = FakeReadFile;
     gFakeShell.WriteFile = FakeWriteFile;
     gFakeShell.SetFilePosition = FakeSetFilePosition;
@@ -242,6 +285,75 @@ TEST_F(UefiStreams, WriteModesEmptyTheFileAndReadModesNeedIt) {
   EXPECT_EQ(gFiles.count(u"Quillar.cfg"), 0u);
   EXPECT_EQ(quillar_rt_fopen("VPDInfo.txt", "a"), nullptr);
   EXPECT_EQ(quillar_rt_fopen("VPDInfo.txt", "rx"), nullptr);
+}
+
+// VPDInfo.txt or VPD.bin written again over a longer file of an earlier run,
+// while the shell fails to delete it (reported only with a warning) or to
+// empty it. The tool is never told of success over a file that keeps the old
+// tail: the file holds exactly the new bytes, or fclose gives -1, or fopen
+// gives no stream and the file is as it was.
+TEST_F(UefiStreams, RewriteLeavesExactlyTheNewBytesOrFails) {
+  std::string earlier;
+  for (int lan = 0; lan < 30; ++lan) earlier += "LAN" + std::to_string(lan % 10) + " : 00A0C9112233\n";
+  ASSERT_EQ(earlier.size(), 600u);
+  struct Case {
+    const char *shell;
+    EFI_STATUS del;
+    EFI_STATUS setInfo;
+    bool opens;  // the file is emptied in place, so only a failed emptying fails the open
+  };
+  const Case cases[] = {
+      {"delete fails with a warning", EFI_WARN_DELETE_FAILURE, EFI_SUCCESS, true},
+      {"emptying fails with a warning", EFI_SUCCESS, EFI_WARN_WRITE_FAILURE, false},
+      {"emptying fails", EFI_SUCCESS, EFI_ACCESS_DENIED, false},
+  };
+  for (const Case &c : cases) {
+    for (const char *mode : {"w", "wt", "wb"}) {
+      SCOPED_TRACE(std::string(c.shell) + ", mode " + mode);
+      gFiles[u"VPDInfo.txt"] = std::vector<unsigned char>(earlier.begin(), earlier.end());
+      gStatus.del = c.del;
+      gStatus.setInfo = c.setInfo;
+      QuillarFile *f = quillar_rt_fopen("VPDInfo.txt", mode);
+      EXPECT_EQ(f != nullptr, c.opens);
+      if (f == nullptr) {
+        EXPECT_EQ(Contents(u"VPDInfo.txt"), earlier);
+        continue;
+      }
+      if (mode[1] == 'b') {
+        EXPECT_EQ(quillar_rt_fwrite("new\n", 1, 4, f), 4u);
+      } else {
+        EXPECT_EQ(quillar_rt_fputs("new\n", f), 0);
+      }
+      const int closed = quillar_rt_fclose(f);
+      if (closed == 0) {
+        EXPECT_EQ(Contents(u"VPDInfo.txt"), "new\n");
+      } else {
+        EXPECT_EQ(closed, -1);
+      }
+    }
+  }
+}
+
+// An open that comes back with a warning, or with success but no handle,
+// hands out no stream; a handle that came with the warning is closed (the
+// teardown checks that none is left open) and the file is as it was.
+TEST_F(UefiStreams, OpenWithoutCleanSuccessGivesNoStream) {
+  struct Case {
+    EFI_STATUS status;
+    bool givesHandle;
+  };
+  const Case cases[] = {{EFI_WARN_FILE_SYSTEM, true}, {EFI_WARN_STALE_DATA, true}, {EFI_SUCCESS, false}};
+  for (const Case &c : cases) {
+    for (const char *mode : {"r", "r+b", "w", "wb"}) {
+      SCOPED_TRACE("status " + std::to_string(c.status) + ", mode " + mode);
+      gFiles[u"VPD.bin"] = std::vector<unsigned char>(195, 'v');
+      gStatus.open = c.status;
+      gOpenGivesNoHandle = !c.givesHandle;
+      EXPECT_EQ(quillar_rt_fopen("VPD.bin", mode), nullptr);
+      EXPECT_EQ(gOpenHandles, 0);
+      EXPECT_EQ(Contents(u"VPD.bin"), std::string(195, 'v'));
+    }
+  }
 }
 
 TEST_F(UefiStreams, DirectoriesAreRefused) {
@@ -390,8 +502,71 @@ TEST_F(UefiStreams, FailingShellCloseFailsTheClose) {
   QuillarFile *f = quillar_rt_fopen("VPDInfo.txt", "wt");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(quillar_rt_fputs("line\n", f), 0);
-  gCloseFails = true;
+  gStatus.close = EFI_DEVICE_ERROR;
   EXPECT_EQ(quillar_rt_fclose(f), -1);
+}
+
+// The file system writes its cache out at the shell's close but may not
+// report a failure there, so the close of a written stream flushes first. A
+// flush or close that gives anything but success, a warning included, fails
+// fclose. A stream opened for reading is not flushed (the shell refuses to)
+// and closes cleanly.
+TEST_F(UefiStreams, FlushOrCloseWithoutSuccessFailsTheClose) {
+  struct Case {
+    const char *shell;
+    EFI_STATUS flush;
+    EFI_STATUS close;
+  };
+  const Case cases[] = {{"flush warns of a failed write", EFI_WARN_WRITE_FAILURE, EFI_SUCCESS},
+                        {"flush fails", EFI_DEVICE_ERROR, EFI_SUCCESS},
+                        {"close warns of a failed write", EFI_SUCCESS, EFI_WARN_WRITE_FAILURE}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.shell);
+    QuillarFile *f = quillar_rt_fopen("VPDInfo.txt", "wt");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(quillar_rt_fputs("line\n", f), 0);
+    gStatus.flush = c.flush;
+    gStatus.close = c.close;
+    EXPECT_EQ(quillar_rt_fclose(f), -1);
+    gStatus = {};
+  }
+  QuillarFile *f = quillar_rt_fopen("VPDInfo.txt", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(quillar_rt_fclose(f), 0);
+}
+
+// A read, write, positioning or size query that comes back with a warning
+// fails what depends on it instead of handing out bytes, a position or a
+// success that the shell did not vouch for.
+TEST_F(UefiStreams, WarningsFromReadsWritesAndPositionsFail) {
+  struct Case {
+    const char *call;
+    EFI_STATUS FakeStatuses::*status;
+    EFI_STATUS warning;
+    bool readFails;
+    bool writeFails;
+    bool seekToEndFails;
+  };
+  const Case cases[] = {
+      {"ReadFile", &FakeStatuses::read, EFI_WARN_BUFFER_TOO_SMALL, true, false, false},
+      {"WriteFile", &FakeStatuses::write, EFI_WARN_WRITE_FAILURE, false, true, false},
+      {"SetFilePosition", &FakeStatuses::position, EFI_WARN_STALE_DATA, true, true, false},
+      {"GetFileSize", &FakeStatuses::size, EFI_WARN_STALE_DATA, false, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.call);
+    gFiles[u"nvm.bin"] = std::vector<unsigned char>(100, 'n');
+    QuillarFile *f = quillar_rt_fopen("nvm.bin", "r+b");
+    ASSERT_NE(f, nullptr);
+    gStatus.*c.status = c.warning;
+    unsigned char bytes[10] = {};
+    EXPECT_EQ(quillar_rt_fread(bytes, 1, sizeof(bytes), f) == 0, c.readFails);
+    EXPECT_EQ(quillar_rt_fseek(f, 0, 2) == -1, c.seekToEndFails);
+    EXPECT_EQ(quillar_rt_fseek(f, 0, 0), 0);
+    EXPECT_EQ(quillar_rt_fwrite(bytes, 1, sizeof(bytes), f), sizeof(bytes));  // buffered
+    EXPECT_EQ(quillar_rt_fclose(f) == -1, c.writeFails);
+    gStatus = {};
+  }
 }
 
 TEST_F(UefiStreams, ClosingAllStreamsFlushesFilesLeftOpen) {
