@@ -218,11 +218,17 @@ void CheckUpdatedLines(const SweepScenario &scenario, const RunRules &rules, con
   }
 }
 
-// The 97 words at an image's VPD area, of the image file's bytes.
+// The 97 words at an image's VPD area, of the image file's bytes (0xFFFF
+// past its end). Only those words are decoded: the sweep asks for them in
+// every run.
 std::vector<uint16_t> AreaWords(const std::string &bytes, const ImageRule &image) {
-  const std::vector<uint16_t> words = Words(bytes);
   std::vector<uint16_t> area(kRecordWords, 0xFFFF);
-  for (uint32_t w = 0; w < kRecordWords && image.vpdArea; ++w) area[w] = WordAt(words, *image.vpdArea + w);
+  if (!image.vpdArea) return area;
+  const size_t first = 2 * static_cast<size_t>(*image.vpdArea);
+  const size_t available = bytes.size() > first ? (bytes.size() - first) / 2 : 0;
+  const std::vector<uint16_t> words =
+      Words(bytes.substr(std::min(first, bytes.size()), 2 * std::min<size_t>(available, kRecordWords)));
+  std::copy(words.begin(), words.end(), area.begin());
   return area;
 }
 
