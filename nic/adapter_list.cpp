@@ -32,18 +32,17 @@ int32_t FieldValue(const char *field) {
 // identity that fails must not make its card another shape.
 struct ChosenNic {
   const CUDL_ADAPTER_NODE *Node;
-  uint32_t Number;
   uint16_t SubDeviceId;
 };
 
-ChosenNic gChosen = {nullptr, 0, 0};
+ChosenNic gChosen = {nullptr, 0};
 
 // The subsystem ID of a NIC whose identity could not be read again: the one
-// the lookup read, when the lookup chose this very NIC of this list; else
+// the lookup read, when the lookup chose this very node of this list; else
 // none (0), so that the NIC never passes for the card of the NIC read
 // before it.
-uint32_t LastKnownSubDeviceId(uint32_t nicNumber, const CUDL_ADAPTER_NODE *node) {
-  if (gChosen.Node != nullptr && gChosen.Node == node && gChosen.Number == nicNumber) {
+uint32_t LastKnownSubDeviceId(const CUDL_ADAPTER_NODE *node) {
+  if (gChosen.Node != nullptr && gChosen.Node == node) {
     return gChosen.SubDeviceId;
   }
   return 0;
@@ -115,7 +114,6 @@ uint32_t findNICfromQuillarfile(uint32_t *nicNumber, CUDL_ADAPTER_NODE **listHea
         FieldValue(config.SubDevice) == static_cast<int32_t>(identity.SubDeviceId)) {
       *nicNumber = index + 1;
       gChosen.Node = node;
-      gChosen.Number = index + 1;
       gChosen.SubDeviceId = identity.SubDeviceId;
       printf("+ Found NIC%d with SVID/SSID %04X/%04X.\n", static_cast<int>(*nicNumber),
              static_cast<unsigned>(identity.SubVendorId),
@@ -143,7 +141,7 @@ uint32_t GetSubDevIDfromNIC(uint32_t nicNumber, uint32_t *subsystemId,
     }
     if (index + 1 == nicNumber) {
       *subsystemId =
-          status == NAL_SUCCESS ? identity.SubDeviceId : LastKnownSubDeviceId(nicNumber, node);
+          status == NAL_SUCCESS ? identity.SubDeviceId : LastKnownSubDeviceId(node);
       return 0;
     }
   }
