@@ -71,6 +71,14 @@ EFI_STATUS OpenHandle(const CHAR16 *wide, uint64_t mode, SHELL_FILE_HANDLE *hand
 // counts: on any other status the file is taken to be as it was. Emptying in
 // place, rather than deleting and creating the file anew, leaves the file
 // untouched when it fails.
+//
+// The info handed back asks for the size change alone. Its three times are
+// zeroed, which tells the file system to keep the file's own: a time handed
+// back as it came would be checked as a new one, and a directory entry's zero
+// or out-of-range date (as DOS-era writers and other systems leave them)
+// comes back as a time that a FAT driver refuses to set. The name and
+// attributes go back as they came, which changes neither. The file system
+// still stamps the modification time when the file is written.
 EFI_STATUS EmptyFile(SHELL_FILE_HANDLE file) {
   EFI_FILE_INFO *info = gFileShell->GetFileInfo(file);
   if (info == nullptr) {
@@ -81,6 +89,9 @@ EFI_STATUS EmptyFile(SHELL_FILE_HANDLE file) {
     status = EFI_ACCESS_DENIED;
   } else if (info->FileSize != 0) {
     info->FileSize = 0;
+    info->CreateTime = EFI_TIME{};
+    info->LastAccessTime = EFI_TIME{};
+    info->ModificationTime = EFI_TIME{};
     status = Checked(gFileShell->SetFileInfo(file, info));
   }
   FreeInfo(info);

@@ -27,6 +27,16 @@ struct FakeFile {
 };
 
 std::map<std::u16string, std::vector<unsigned char>> gFiles;
+// A file's times as the FAT driver hands them out from its directory entry: a
+// zero or out-of-range FAT date comes out as it stands (a zero date as year
+// 1980, month 0, day 0). Files without an entry here carry kStoredTime.
+struct FakeDates {
+  EFI_TIME create, modify;
+};
+std::map<std::u16string, FakeDates> gDates;
+constexpr EFI_TIME kStoredTime = {2019, 6, 3, 14, 20, 8, 0, 0, 0, 0, 0};
+// The firmware's clock: a write stamps the file's modification time with it.
+constexpr EFI_TIME kWriteTime = {2026, 12, 15, 9, 30, 42, 0, 0, 0, 0, 0};
 std::vector<std::u16string> gDirectories;
 std::u16string gConsole;
 int gOpenHandles = 0;
@@ -94,6 +104,12 @@ EFI_STATUS FakeReadFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
   return EFI_SUCCESS;
 }
 
+FakeDates &StoredDates(const std::u16string &name) {
+  auto found = gDates.find(name);
+  if (found == gDates.end()) found = gDates.emplace(name, FakeDates{kStoredTime, kStoredTime}).first;
+  return found->second;
+}
+
 EFI_STATUS FakeWriteFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
   if (gStatus.write != EFI_SUCCESS) return gStatus.write;
   FakeFile *file = static_cast<FakeFile *>(handle);
@@ -107,6 +123,7 @@ EFI_STATUS FakeWriteFile(SHELL_FILE_HANDLE handle, UINTN *size, void *buffer) {
   if (data.size() < file->position + *size) data.resize(file->position + *size);
   std::memcpy(data.data() + file->position, buffer, *size);
   file->position += *size;
+  StoredDates(file->name).modify = kWriteTime;
   return EFI_SUCCESS;
 }
 
@@ -131,18 +148,44 @@ EFI_FILE_INFO *FakeGetFileInfo(SHELL_FILE_HANDLE handle) {
   info->Size = sizeof(EFI_FILE_INFO);
   info->Attribute = IsDirectoryName(name) ? EFI_FILE_DIRECTORY : 0;
   info->FileSize = gFiles.count(name) != 0 ? gFiles[name].size() : 0;
+  info->CreateTime = StoredDates(name).create;
+  info->LastAccessTime = StoredDates(name).modify;
+  info->ModificationTime = StoredDates(name).modify;
   return info;
 }
 
-// Sets the file's size (the only change the runtime asks for) from an info
-// the shell handed out, on a handle opened for writing.
+bool IsZeroTime(const EFI_TIME &t) {
+  static const EFI_TIME zero = {};
+  return std::memcmp(&t, &zero, sizeof(EFI_TIME)) == 0;
+}
+
+// A time that a FAT directory entry can hold and that names a real moment.
+bool IsValidFatTime(const EFI_TIME &t) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (t.Year < 1980 || t.Year > 2107 || t.Month < 1 || t.Month > 12) return false;
+  const bool leap = t.Year % 4 == 0 && (t.Year % 100 != 0 || t.Year % 400 == 0);
+  const int days = kDays[t.Month - 1] + (t.Month == 2 && leap ? 1 : 0);
+  return t.Day >= 1 && t.Day <= days && t.Hour < 24 && t.Minute < 60 && t.Second < 60 &&
+         t.Nanosecond < 1000000000u;
+}
+
+// As the FAT driver takes an info back, on a handle opened for writing: a
+// creation or modification time that is all zero keeps the file's own; any
+// other must be a valid date, which then replaces the file's, or the whole
+// call is refused. The size is set last.
 EFI_STATUS FakeSetFileInfo(SHELL_FILE_HANDLE handle, const EFI_FILE_INFO *info) {
   FakeFile *file = static_cast<FakeFile *>(handle);
   if (info->Size < sizeof(EFI_FILE_INFO) || (info->Attribute & EFI_FILE_DIRECTORY) != 0) {
     return EFI_INVALID_PARAMETER;
   }
   if (!file->writable) return EFI_ACCESS_DENIED;
+  for (const EFI_TIME *t : {&info->CreateTime, &info->ModificationTime}) {
+    if (!IsZeroTime(*t) && !IsValidFatTime(*t)) return EFI_INVALID_PARAMETER;
+  }
   if (gStatus.setInfo != EFI_SUCCESS) return gStatus.setInfo;
+  FakeDates &dates = StoredDates(file->name);
+  if (!IsZeroTime(info->CreateTime)) dates.create = info->CreateTime;
+  if (!IsZeroTime(info->ModificationTime)) dates.modify = info->ModificationTime;
   gFiles[file->name].resize(info->FileSize);
   return EFI_SUCCESS;
 }
@@ -182,6 +225,7 @@ class UefiStreams : public ::testing::Test {
  protected:
   void SetUp() override {
     gFiles.clear();
+    gDates.clear();
     gDirectories.clear();
     gConsole.clear();
     gOpenHandles = 0;
@@ -330,6 +374,53 @@ TEST_F(UefiStreams, RewriteLeavesExactlyTheNewBytesOrFails) {
       } else {
         EXPECT_EQ(closed, -1);
       }
+    }
+  }
+}
+
+// Files on real FAT volumes carry any dates in their directory entries: zero
+// ones (DOS-era writers, Linux's msdos file system) and out-of-range ones.
+// The shell hands them out as they stand, and the FAT driver refuses to set a
+// time that is not a valid date. A rewrite empties such a file all the same
+// and leaves exactly the new bytes; the file keeps its creation date, and its
+// modification date becomes the time of the write.
+TEST_F(UefiStreams, RewriteOfAFileWithAnyDatesLeavesExactlyTheNewBytes) {
+  const EFI_TIME kZero1980 = {1980, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char *dates;
+    FakeDates stored;
+  };
+  const Case cases[] = {
+      {"zero creation date and time", {kZero1980, kStoredTime}},
+      {"zero modification date and time", {kStoredTime, kZero1980}},
+      {"both zero", {kZero1980, kZero1980}},
+      {"creation month 0", {{2021, 0, 10, 8, 0, 0, 0, 0, 0, 0, 0}, kStoredTime}},
+      {"creation month 13", {{2021, 13, 10, 8, 0, 0, 0, 0, 0, 0, 0}, kStoredTime}},
+      {"modification day 0", {kStoredTime, {2021, 5, 0, 8, 0, 0, 0, 0, 0, 0, 0}}},
+      {"modification April 31", {kStoredTime, {2021, 4, 31, 8, 0, 0, 0, 0, 0, 0, 0}}},
+      {"creation February 29 of 2023", {{2023, 2, 29, 8, 0, 0, 0, 0, 0, 0, 0}, kStoredTime}},
+      {"modification hour 24", {kStoredTime, {2021, 5, 7, 24, 0, 0, 0, 0, 0, 0, 0}}},
+      {"creation second 60", {{2021, 5, 7, 23, 59, 60, 0, 0, 0, 0, 0}, kStoredTime}},
+      {"valid dates", {{2008, 2, 29, 23, 59, 58, 0, 0, 0, 0, 0}, kStoredTime}},
+  };
+  const std::string earlier(1000, 'o');
+  for (const Case &c : cases) {
+    for (const char *mode : {"w", "wt", "wb"}) {
+      SCOPED_TRACE(std::string(c.dates) + ", mode " + mode);
+      gFiles[u"VPD.bin"] = std::vector<unsigned char>(earlier.begin(), earlier.end());
+      gDates[u"VPD.bin"] = c.stored;
+      QuillarFile *f = quillar_rt_fopen("VPD.bin", mode);
+      if (f == nullptr) {
+        ADD_FAILURE() << "the file could not be opened for writing";
+        continue;
+      }
+      EXPECT_EQ(quillar_rt_fwrite("new\n", 1, 4, f), 4u);
+      EXPECT_EQ(quillar_rt_fclose(f), 0);
+      EXPECT_EQ(Contents(u"VPD.bin"), "new\n");
+      EXPECT_EQ(std::memcmp(&gDates[u"VPD.bin"].create, &c.stored.create, sizeof(EFI_TIME)), 0)
+          << "the creation date changed";
+      EXPECT_EQ(std::memcmp(&gDates[u"VPD.bin"].modify, &kWriteTime, sizeof(EFI_TIME)), 0)
+          << "the modification date is not the time of the write";
     }
   }
 }
