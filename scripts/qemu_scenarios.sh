@@ -53,10 +53,19 @@ bash tools/qemu/run_scenarios.sh "$efi" "$work/results" "${staged[@]}"
 
 # One line per scenario, "qemu_scenarios: <name> passed" or "... FAILED",
 # after the checker's differences; scripts/test.sh counts these lines.
+# A scenario whose files were given dates is judged on the dates their
+# directory entries hold after the run, too.
+dates_hold() {
+  local name=$1
+  [ -f "$work/stage/$name/fat-dates" ] || return 0
+  python3 tools/qemu/fat_dates.py check "$work/stage/$name/fat-dates" \
+    "$work/results/$name.fat-dates" "$work/stage/$name" "$work/results/$name"
+}
+
 failed=()
 for name in "${names[@]}"; do
   if "$host/check_scenario" "$work/generated/$name" "$work/results/$name" \
-    "tests/e2e/golden/$name"; then
+    "tests/e2e/golden/$name" && dates_hold "$name"; then
     echo "qemu_scenarios: $name passed"
   else
     echo "qemu_scenarios: $name FAILED"

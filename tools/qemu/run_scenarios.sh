@@ -5,10 +5,13 @@
 #   tools/qemu/run_scenarios.sh <Quillar.efi> <results-dir> <scenario-dir>...
 #
 # A scenario folder holds the files the tool needs (SimMachine.txt, NVM
-# images, Quillar.cfg, VPDInfo*.txt, ...) and a one-line file `args` with the
-# command line (may be empty). Everything in it except `args` and the
-# expectations (console.txt, status.txt, the folder expected/) is copied onto a FAT disk,
-# one folder per scenario, next to Quillar.efi at the root. A startup.nsh
+# images, Quillar.cfg, VPDInfo*.txt, ...), a one-line file `args` with the
+# command line (may be empty) and, optionally, `fat-dates`: dates to write
+# into the directory entries of its files (see fat_dates.py). Everything in
+# it except `args`, `fat-dates` and the expectations (console.txt,
+# status.txt, the folder expected/) is copied onto a FAT disk, one folder per
+# scenario, next to Quillar.efi at the root; then the dates are written into
+# the copies' entries. A startup.nsh
 # runs the tool in each folder with its console captured as 8-bit text and
 # the shell's %lasterror% saved, then powers the machine off.
 #
@@ -19,6 +22,9 @@
 #                decimal ("0", "3"). The shell drops the top bit of an error
 #                status: EFI_ABORTED shows as 21, EFI_INVALID_PARAMETER as 2.
 #                (A value that still has it would be written in 0x hex.)
+# and, beside it, <results-dir>/<name>.fat-dates, for a scenario with
+# `fat-dates`: the dates its files' entries hold after the run
+# (fat_dates.py show),
 # and <results-dir>/qemu.log holds the firmware's serial console.
 #
 # Fails (non-zero) when a tool is missing, QEMU times out or fails, or a
@@ -70,8 +76,11 @@ find_firmware
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
+HERE=$(cd "$(dirname "$0")" && pwd)
+
 # Scenario names become folder names on the disk and words in startup.nsh.
 NAMES=()
+SOURCES=("$@")
 for dir in "$@"; do
   [ -d "$dir" ] || die "no scenario folder $dir"
   name=$(basename "$dir")
@@ -125,10 +134,14 @@ for dir in "$@"; do
   for f in "$dir"/* "$dir"/.[!.]*; do
     [ -e "$f" ] || continue
     case $(basename "$f") in
-      args | console.txt | status.txt | expected) continue ;;
+      args | fat-dates | console.txt | status.txt | expected) continue ;;
     esac
     mcopy -s -i "$DISK" "$f" "::/$name/"
   done
+  if [ -f "$dir/fat-dates" ]; then
+    python3 "$HERE/fat_dates.py" stamp "$DISK" "$name" "$dir/fat-dates" ||
+      die "could not write the dates of $name"
+  fi
 done
 
 cp "$OVMF_VARS" "$WORK/vars.fd"
@@ -160,9 +173,16 @@ grep -q "QUILLAR-HARNESS: done" "$LOG" || die "the shell script did not finish (
 # 8-bit text in, 8-bit text with LF line ends out. Status: the shell's hex
 # %lasterror% as a plain number.
 missing=0
+i=0
 for name in "${NAMES[@]}"; do
+  dir=${SOURCES[$i]}
+  i=$((i + 1))
   out=$RESULTS/$name
-  rm -rf "$out"
+  rm -rf "$out" "$out.fat-dates"
+  if [ -f "$dir/fat-dates" ]; then
+    python3 "$HERE/fat_dates.py" show "$DISK" "$name" "$dir/fat-dates" >"$out.fat-dates" ||
+      die "could not read the dates of $name"
+  fi
   mcopy -s -n -i "$DISK" "::/$name" "$RESULTS/" || die "could not copy $name back"
   if [ ! -f "$out/quillar_status.raw" ]; then
     echo "run_scenarios: scenario $name produced no status" >&2
