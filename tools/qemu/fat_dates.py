@@ -201,6 +201,8 @@ def check(stamps_path, shown_path, before_dir, after_dir):
             words = line.split()
             if len(words) == 9:
                 shown[words[0]] = {'created': ' '.join(words[2:4]), 'modified': ' '.join(words[7:9])}
+            elif words[1:] == ['absent']:
+                shown[words[0]] = None
     today = datetime.datetime.now(datetime.timezone.utc).date()
     faults = []
     for name, fields in given.items():
@@ -208,14 +210,13 @@ def check(stamps_path, shown_path, before_dir, after_dir):
             faults.append('%s: its directory entry was not read after the run' % name)
             continue
         after = shown[name]
-        with open('%s/%s' % (before_dir, name), 'rb') as f:
-            before_bytes = f.read()
-        try:
-            with open('%s/%s' % (after_dir, name), 'rb') as f:
-                rewritten = f.read() != before_bytes
-        except FileNotFoundError:
+        if after is None:
             faults.append('%s: gone after the run' % name)
             continue
+        with open('%s/%s' % (before_dir, name), 'rb') as f:
+            before_bytes = f.read()
+        with open('%s/%s' % (after_dir, name), 'rb') as f:
+            rewritten = f.read() != before_bytes
         if 'created' in fields and after['created'] != fields['created']:
             faults.append('%s: created %s before the run, %s after it' % (name, fields['created'], after['created']))
         if rewritten:
